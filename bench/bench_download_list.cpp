@@ -11,8 +11,7 @@
 
 using namespace dh;
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     constexpr int Items = 100000;
     constexpr int Ticks = 1000;

@@ -15,9 +15,9 @@
 #include "util/Wait.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,8 +34,7 @@ constexpr int kRows = 100000;
 constexpr int kRuns = 10;
 constexpr int kAppends = 200;
 
-bool MakeFile(const QString &path)
-{
+bool MakeFile(const QString &path) {
     SqliteDb db;
     if (!OpenListFile(db, path) || !db.exec(QStringLiteral("BEGIN")))
         return false;
@@ -49,12 +48,13 @@ bool MakeFile(const QString &path)
     return bool(db.exec(QStringLiteral("COMMIT")));
 }
 
-double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double Ms(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     Messages::SetScripted(true); // the import's closing message is read, not shown
     QTemporaryDir dir;
@@ -152,7 +152,8 @@ int main(int argc, char **argv)
         windowBest = std::min(windowBest, ms);
     }
     const QString message = Messages::Last() ? Messages::Last()->text : QString();
-    std::printf("search window import: %8.1f ms (%d rows; \"%s\")\n", windowBest, windowRows, qPrintable(message));
+    std::printf("search window import: %8.1f ms (%d rows; \"%s\")\n", windowBest, windowRows,
+                qPrintable(message));
 
     // 200 000 rows found one by one into the shown list, the event loop running every 100 rows.
     model->Clear();
@@ -160,9 +161,10 @@ int main(int argc, char **argv)
     QLabel *label = window.findChild<QLabel *>(QStringLiteral("Label1"));
     timer.start();
     for (int i = 0; i < 200000; ++i) {
-        model->加入LV1(QStringLiteral("found title %1").arg(i), QStringLiteral("https://example.org/f/%1.pdf").arg(i),
-                      QStringLiteral("https://www.google.com/search?q=x&start=%1").arg(i / 10 * 10),
-                      QStringLiteral("PDF"), QString(), QString());
+        model->加入LV1(QStringLiteral("found title %1").arg(i),
+                       QStringLiteral("https://example.org/f/%1.pdf").arg(i),
+                       QStringLiteral("https://www.google.com/search?q=x&start=%1").arg(i / 10 * 10),
+                       QStringLiteral("PDF"), QString(), QString());
         if (i % 100 == 99)
             YieldEvents();
     }
@@ -175,6 +177,7 @@ int main(int argc, char **argv)
     const double ratio = shell.isEmpty() ? 0 : windowBest / shellBest;
     std::printf("targets: window import <= 3 x shell %s; 200000 rows <= 1 s %s\n",
                 ratio <= 3.0 ? "met" : "NOT met", addMs <= 1000.0 ? "met" : "NOT met");
-    std::printf("import 100000 rows: window %.0f ms, sqlite3 %.0f ms, ratio %.2f\n", windowBest, shellBest, ratio);
+    std::printf("import 100000 rows: window %.0f ms, sqlite3 %.0f ms, ratio %.2f\n", windowBest, shellBest,
+                ratio);
     return 0;
 }

@@ -29,9 +29,10 @@ void fill(DownloadWindow &window, int items, const std::function<ItemState(int)>
     DownloadListModel *model = window.Model();
     model->Clear();
     for (int i = 0; i < items; ++i)
-        model->加入下载列表(QStringLiteral("http://host.example/dir/doc%1.pdf|http://mirror.example/doc%1.pdf").arg(i),
-                            QStringLiteral("文档 %1").arg(i), i % 10 == 0 ? QStringLiteral("htm") : QStringLiteral("pdf"),
-                            QStringLiteral("/nonexistent/12345/"), QStringLiteral("http://host.example/list"));
+        model->加入下载列表(
+            QStringLiteral("http://host.example/dir/doc%1.pdf|http://mirror.example/doc%1.pdf").arg(i),
+            QStringLiteral("文档 %1").arg(i), i % 10 == 0 ? QStringLiteral("htm") : QStringLiteral("pdf"),
+            QStringLiteral("/nonexistent/12345/"), QStringLiteral("http://host.example/list"));
     model->EditRows([&](int row, DownloadItem &item) {
         item.state = state(row);
         item.size = item.received = QString::number(1000 + row);
@@ -102,7 +103,8 @@ int main(int argc, char **argv) {
         fill(*window, items, [](int) { return ItemState::Done; });
         replace.push_back(timed(*window, "menu批量替换网址"));
         // The work was done, not refused.
-        if (model->Count() != items || !model->Item(0).key.startsWith(QLatin1String("http://mirror2.example")))
+        if (model->Count() != items ||
+            !model->Item(0).key.startsWith(QLatin1String("http://mirror2.example")))
             std::fprintf(stderr, "replacement did not run\n");
         std::printf("round %d: redownload %lld ms, remove %lld ms, shuffle %lld ms, replace %lld ms\n", round,
                     static_cast<long long>(redownload.back()), static_cast<long long>(remove.back()),

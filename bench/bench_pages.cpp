@@ -25,8 +25,8 @@
 #include <QHash>
 #include <QTimer>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -47,8 +47,7 @@ public:
     ResultListModel model;
     bool scholar = false;
     int DelaySeconds() const override { return 0; }
-    ExtractOptions ExtractionOptions() const override
-    {
+    ExtractOptions ExtractionOptions() const override {
         ExtractOptions o;
         o.scholar = scholar;
         return o;
@@ -60,8 +59,7 @@ public:
     bool PromptForSaveLocation() const override { return false; }
     void ShowSaveLocationDialog() override {}
     void AddRow(const QString &title, const QString &url, const QString &page, const QString &type,
-                const QString &folder, const QString &last) override
-    {
+                const QString &folder, const QString &last) override {
         model.加入LV1(title, url, page, type, folder, last);
     }
     void RowsChanged() override {}
@@ -70,20 +68,20 @@ public:
     void PageNote(const QString &) override {}
 };
 
-double Median(QList<double> v)
-{
+double Median(QList<double> v) {
     if (v.isEmpty())
         return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-double Ms(qint64 ns) { return double(ns) / 1e6; }
+double Ms(qint64 ns) {
+    return double(ns) / 1e6;
+}
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
 #ifndef Q_OS_WIN
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -102,8 +100,9 @@ int main(int argc, char **argv)
     QStringList urls;
     for (const QStringList &p : pages) {
         const QString path = QStringLiteral("/modern/") + p[0];
-        server.AddDocument(path, test::DocumentOptions::File(QStringLiteral(DH_FIXTURES_DIR "/serp-modern/") + p[0],
-                                                             "text/html; charset=utf-8"));
+        server.AddDocument(path,
+                           test::DocumentOptions::File(QStringLiteral(DH_FIXTURES_DIR "/serp-modern/") + p[0],
+                                                       "text/html; charset=utf-8"));
         urls << server.Url(path);
     }
 
@@ -126,7 +125,8 @@ int main(int argc, char **argv)
     bare.resize(1200, 900);
     bare.show();
     QFile scriptFile(QStringLiteral(DH_TEST_SOURCE_DIR "/../src/net/snapshot.js"));
-    const QString snapshotScript = scriptFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(scriptFile.readAll()) : QString();
+    const QString snapshotScript =
+        scriptFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(scriptFile.readAll()) : QString();
     auto bareRead = [&](const QString &script, const QString &url) {
         QEventLoop loop;
         qint64 finished = 0;
@@ -172,8 +172,8 @@ int main(int argc, char **argv)
                 const double snapMs = Ms(t.nsecsElapsed());
                 t.restart();
                 ExtractPageLinks(again, {}, host.ExtractionOptions(), {});
-                std::printf("  %-54s snapshot %.1f ms (%lld KB), rules %.2f ms\n", qPrintable(pages[i][0]), snapMs,
-                            qint64(again.html.size() / 1024), Ms(t.nsecsElapsed()));
+                std::printf("  %-54s snapshot %.1f ms (%lld KB), rules %.2f ms\n", qPrintable(pages[i][0]),
+                            snapMs, qint64(again.html.size() / 1024), Ms(t.nsecsElapsed()));
             }
             if (round > 0)
                 continue;
@@ -191,11 +191,13 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("after-load, program: median %.2f ms over %lld loads\n", Median(program), qint64(program.size()));
+    std::printf("after-load, program: median %.2f ms over %lld loads\n", Median(program),
+                qint64(program.size()));
     std::printf("bare view, one call of the reading script: median %.2f ms over %lld loads\n",
                 Median(plainSnapshot), qint64(plainSnapshot.size()));
     std::printf("bare view, one call of \"document.title\" (no reading): median %.2f ms\n", Median(plain));
-    std::printf("pages: %lld, rows right %d/%lld, after-load median %.1f ms, bare %.1f ms\n", qint64(pages.size()),
-                rowsRight, qint64(truth.size()), Median(program), Median(plainSnapshot));
+    std::printf("pages: %lld, rows right %d/%lld, after-load median %.1f ms, bare %.1f ms\n",
+                qint64(pages.size()), rowsRight, qint64(truth.size()), Median(program),
+                Median(plainSnapshot));
     return 0;
 }

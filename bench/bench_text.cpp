@@ -16,14 +16,14 @@ namespace {
 constexpr int kTitles = 100000;
 constexpr int kLength = 40;
 
-QStringList MakeTitles()
-{
+QStringList MakeTitles() {
     const QString simplified = QString::fromUtf8(
         "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产"
         "种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点");
     const QString traditional = QString::fromUtf8(
         "機器學習與資料庫網絡電腦軟體開發設計圖書館關係經濟歷史語言實驗報導環境衛視廣東龍鳳應變區議選舉權");
-    const QString ascii = QStringLiteral("abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 -_.");
+    const QString ascii =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 -_.");
     std::uint32_t seed = 20240601;
     const auto next = [&seed](int bound) {
         seed = seed * 1664525u + 1013904223u; // fixed LCG: the same titles on every run
@@ -44,9 +44,7 @@ QStringList MakeTitles()
     return titles;
 }
 
-template <typename F>
-double Seconds(F &&f)
-{
+template <typename F> double Seconds(F &&f) {
     QElapsedTimer timer;
     timer.start();
     f();
@@ -55,8 +53,7 @@ double Seconds(F &&f)
 
 } // namespace
 
-int main()
-{
+int main() {
     const QStringList titles = MakeTitles();
 
     // The first calls build the code-page and simplification tables.
@@ -84,9 +81,11 @@ int main()
 
     std::printf("titles: %d of %d characters\n", kTitles, kLength);
     std::printf("first use (tables):    %.3f s\n", warmUp);
-    std::printf("UrlEncodeKeyword:      %.3f s  (%lld characters out)\n", encode, static_cast<long long>(encodedLength));
+    std::printf("UrlEncodeKeyword:      %.3f s  (%lld characters out)\n", encode,
+                static_cast<long long>(encodedLength));
     std::printf("HasTraditionalChinese: %.3f s  (%d titles hit)\n", traditional, traditionalCount);
-    std::printf("ToSimplifiedChinese:   %.3f s  (%lld titles changed)\n", simplify, static_cast<long long>(changed));
+    std::printf("ToSimplifiedChinese:   %.3f s  (%lld titles changed)\n", simplify,
+                static_cast<long long>(changed));
     const bool met = encode <= 0.5 && traditional <= 0.5 && simplify <= 0.5;
     std::printf("target 0.5 s each: %s\n", met ? "met" : "MISSED");
     return met ? 0 : 1;

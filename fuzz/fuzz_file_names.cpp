@@ -11,26 +11,23 @@
 
 namespace {
 
-void Check(bool ok)
-{
+void Check(bool ok) {
     if (!ok)
         abort();
 }
 
-QString Text(const uint8_t *data, size_t size, bool utf16)
-{
+QString Text(const uint8_t *data, size_t size, bool utf16) {
     if (utf16)
         return QString(reinterpret_cast<const QChar *>(data), qsizetype(size / 2));
     return QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 }
 
 // Files that the unique-name rule has to step over, created once.
-const QString &Folder()
-{
+const QString &Folder() {
     static QTemporaryDir dir;
     static const bool filled = [] {
-        const char *names[] = {"a.pdf", "a[0001].pdf", "a[0002].pdf", "b", "b[0001]", "[0001].x",
-                               "c.tar.gz", "d[x].doc", "e[0009].txt", ".hidden", "f.", "g h.pdf"};
+        const char *names[] = {"a.pdf",    "a[0001].pdf", "a[0002].pdf", "b",       "b[0001]", "[0001].x",
+                               "c.tar.gz", "d[x].doc",    "e[0009].txt", ".hidden", "f.",      "g h.pdf"};
         for (const char *name : names) {
             QFile file(dir.filePath(QString::fromLatin1(name)));
             Check(file.open(QIODevice::WriteOnly));
@@ -42,8 +39,7 @@ const QString &Folder()
     return path;
 }
 
-void SafeName(const QString &text)
-{
+void SafeName(const QString &text) {
     const QString name = dh::MakeSafeFileName(text);
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|\r\n") + QChar(0);
     for (QChar c : name)
@@ -56,8 +52,7 @@ void SafeName(const QString &text)
 #endif
 }
 
-void Split(const QString &text)
-{
+void Split(const QString &text) {
     const dh::SplitName split = dh::SplitFileName(text);
     Check(split.base == split.base.trimmed());
     Check(split.extension == split.extension.trimmed());
@@ -67,15 +62,13 @@ void Split(const QString &text)
     Check(!split.extension.contains(dh::PathSeparator()));
 }
 
-void Root(const QString &text)
-{
+void Root(const QString &text) {
     const QString root = dh::SiteRoot(text);
     Check(text.startsWith(root));
     Check(root == text || text.at(root.size()) == QLatin1Char('/'));
 }
 
-void Unique(const QString &text)
-{
+void Unique(const QString &text) {
     QString name = text;
     name.remove(dh::PathSeparator()); // stay inside the folder
     const QString path = Folder() + name;
@@ -93,8 +86,7 @@ void Unique(const QString &text)
         Check(rest.endsWith(name.mid(dot)));
 }
 
-void LastSegment(const QString &text)
-{
+void LastSegment(const QString &text) {
     const QString name = dh::FileNameFromPath(text);
     Check(name.size() <= text.size());
     const QString clean = dh::RemoveLineBreaks(text);
@@ -104,18 +96,27 @@ void LastSegment(const QString &text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
     const uint8_t selector = data[0];
     const QString text = Text(data + 1, size - 1, selector & 0x10);
     switch (selector % 5) {
-    case 0: SafeName(text); break;
-    case 1: Split(text); break;
-    case 2: Root(text); break;
-    case 3: Unique(text); break;
-    default: LastSegment(text); break;
+    case 0:
+        SafeName(text);
+        break;
+    case 1:
+        Split(text);
+        break;
+    case 2:
+        Root(text);
+        break;
+    case 3:
+        Unique(text);
+        break;
+    default:
+        LastSegment(text);
+        break;
     }
     return 0;
 }

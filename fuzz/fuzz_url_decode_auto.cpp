@@ -8,8 +8,7 @@
 
 namespace {
 
-void Check(const QString &input)
-{
+void Check(const QString &input) {
     const QString out = dh::UrlDecodeAuto(input);
     // Every escape is at least as long as what it stands for.
     if (out.size() > input.size())
@@ -20,8 +19,7 @@ void Check(const QString &input)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *bytes = reinterpret_cast<const char *>(data);
     Check(QString::fromUtf8(bytes, qsizetype(size)));
     Check(QString::fromLatin1(bytes, qsizetype(size)));

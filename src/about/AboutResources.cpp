@@ -3,8 +3,7 @@
 #include <QFile>
 
 // Resources of a static library must be registered by name, outside any namespace.
-static void initAboutResources()
-{
+static void initAboutResources() {
     static const bool done = [] {
         Q_INIT_RESOURCE(about);
         return true;
@@ -14,27 +13,23 @@ static void initAboutResources()
 
 namespace dh {
 
-QIcon AppIcon()
-{
+QIcon AppIcon() {
     initAboutResources();
     return QIcon(QStringLiteral(":/about/docharvest.png"));
 }
 
-QPixmap AppPicture(int size)
-{
+QPixmap AppPicture(int size) {
     initAboutResources();
     return QPixmap(QStringLiteral(":/about/docharvest.png"))
         .scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QPixmap RightsSettingsPicture()
-{
+QPixmap RightsSettingsPicture() {
     initAboutResources();
     return QPixmap(QStringLiteral(":/about/rights-settings.png"));
 }
 
-QString UsageNotes()
-{
+QString UsageNotes() {
     initAboutResources();
     QFile file(QStringLiteral(":/about/usage.txt"));
     if (!file.open(QIODevice::ReadOnly))

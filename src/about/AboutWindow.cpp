@@ -18,8 +18,7 @@
 
 namespace dh {
 
-AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent)
-{
+AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
     setModal(true);
     setWindowTitle(QStringLiteral("关于『") + AppTitle() + QStringLiteral("』 "));
@@ -70,8 +69,7 @@ AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent)
     connect(sysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(this); });
 }
 
-bool GetKeyValue(const QString &keyName, const QString &valueName, QString *value)
-{
+bool GetKeyValue(const QString &keyName, const QString &valueName, QString *value) {
     value->clear();
 #ifdef Q_OS_WIN
     const QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\") + keyName, QSettings::NativeFormat);
@@ -88,15 +86,16 @@ bool GetKeyValue(const QString &keyName, const QString &valueName, QString *valu
 #endif
 }
 
-void AboutWindow::StartSysInfo(QWidget *owner)
-{
+void AboutWindow::StartSysInfo(QWidget *owner) {
 #ifdef Q_OS_WIN
     const QString unavailable = QStringLiteral("此时系统信息不可用");
     QString program;
-    if (!GetKeyValue(QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"), QStringLiteral("PATH"), &program)) {
+    if (!GetKeyValue(QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"), QStringLiteral("PATH"),
+                     &program)) {
         QString folder;
-        if (GetKeyValue(QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"), QStringLiteral("MSINFO"), &folder)
-            && FileExists(folder + QStringLiteral("\\MSINFO32.EXE")))
+        if (GetKeyValue(QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
+                        QStringLiteral("MSINFO"), &folder) &&
+            FileExists(folder + QStringLiteral("\\MSINFO32.EXE")))
             program = folder + QStringLiteral("\\MSINFO32.EXE");
     }
     if (program.isEmpty() || !QProcess::startDetached(program, {})) {

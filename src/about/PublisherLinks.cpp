@@ -9,8 +9,7 @@
 namespace dh {
 
 namespace {
-QString siteRoot(const QString &publisherUrl)
-{
+QString siteRoot(const QString &publisherUrl) {
     QString site = publisherUrl.trimmed();
     while (site.endsWith(QLatin1Char('/')))
         site.chop(1);
@@ -18,14 +17,12 @@ QString siteRoot(const QString &publisherUrl)
 }
 } // namespace
 
-QString ProductPageUrl(const QString &publisherUrl)
-{
+QString ProductPageUrl(const QString &publisherUrl) {
     const QString site = siteRoot(publisherUrl);
     return site.isEmpty() ? QString() : site + QLatin1Char('/') + ExecutableName() + QLatin1Char('/');
 }
 
-void AddPublisherEntries(QMenu *menu)
-{
+void AddPublisherEntries(QMenu *menu) {
     const QString site = siteRoot(PublisherUrl());
     const QString product = ProductPageUrl(site);
     const std::pair<const char *, QString> entries[] = {
@@ -39,7 +36,8 @@ void AddPublisherEntries(QMenu *menu)
         QAction *action = menu->addAction(caption);
         action->setObjectName(QStringLiteral("menu") + caption);
         action->setEnabled(!site.isEmpty());
-        QObject::connect(action, &QAction::triggered, action, [address = address] { OpenWebAddress(address, false); });
+        QObject::connect(action, &QAction::triggered, action,
+                         [address = address] { OpenWebAddress(address, false); });
     }
 }
 

@@ -11,9 +11,9 @@
 
 namespace dh {
 
-RightsHelpWindow::RightsHelpWindow(const QString &executableName, const QString &osDescription, QWidget *parent)
-    : QDialog(parent)
-{
+RightsHelpWindow::RightsHelpWindow(const QString &executableName, const QString &osDescription,
+                                   QWidget *parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("Net352"));
     setModal(true);
     setWindowTitle(DialogCaption(QStringLiteral("软件权限设置方法")));
@@ -25,11 +25,12 @@ RightsHelpWindow::RightsHelpWindow(const QString &executableName, const QString 
     name->setFont(big);
     auto *system = Named(new QLabel(QStringLiteral("您的操作系统是：") + osDescription, this), "Label2");
     system->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *steps = Named(new QLabel(QStringLiteral("请找到安装本软件的目标文件夹，选中") + executableName
-                                       + QStringLiteral(".exe文件，右击鼠标，弹出菜单，点击“属性”，弹出属性窗口，"
-                                                        "切换到“兼容性”页标签，按照以下图片设置，点击确定。"),
-                                   this),
-                        "Label3");
+    auto *steps =
+        Named(new QLabel(QStringLiteral("请找到安装本软件的目标文件夹，选中") + executableName +
+                             QStringLiteral(".exe文件，右击鼠标，弹出菜单，点击“属性”，弹出属性窗口，"
+                                            "切换到“兼容性”页标签，按照以下图片设置，点击确定。"),
+                         this),
+              "Label3");
     steps->setWordWrap(true);
     auto *picture = Named(new QLabel(this), "Image1");
     picture->setPixmap(RightsSettingsPicture());
@@ -41,10 +42,11 @@ RightsHelpWindow::RightsHelpWindow(const QString &executableName, const QString 
     layout->addWidget(steps);
 #ifndef Q_OS_WIN
     // The steps above are for Windows; here the program needs no extra rights.
-    auto *here = Named(new QLabel(QStringLiteral("（以上设置仅适用于 Windows。在本系统上，本软件以普通用户身份运行即可，"
-                                                 "不需要另外设置权限。）"),
-                                  this),
-                       "Label4");
+    auto *here = Named(
+        new QLabel(QStringLiteral("（以上设置仅适用于 Windows。在本系统上，本软件以普通用户身份运行即可，"
+                                  "不需要另外设置权限。）"),
+                   this),
+        "Label4");
     here->setWordWrap(true);
     layout->addWidget(here);
 #endif

@@ -24,46 +24,43 @@ namespace dh {
 namespace {
 
 // The first "<key> : value" line of a /proc text file; empty when absent.
-QString procValue(const QString &file, const QString &key)
-{
+QString procValue(const QString &file, const QString &key) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     const QString text = QString::fromUtf8(f.read(1 << 20));
-    const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(key)
-                                      + QStringLiteral("\\s*:\\s*(.*)$"),
+    const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(key) +
+                                      QStringLiteral("\\s*:\\s*(.*)$"),
                                   QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = line.match(text);
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-QString memoryText()
-{
+QString memoryText() {
     auto megabytes = [](const QString &kb) {
         bool ok = false;
         const qint64 value = kb.section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
         return ok ? QString::number(value / 1024) + QStringLiteral(" MB") : QString();
     };
     const QString total = megabytes(procValue(QStringLiteral("/proc/meminfo"), QStringLiteral("MemTotal")));
-    const QString available = megabytes(procValue(QStringLiteral("/proc/meminfo"), QStringLiteral("MemAvailable")));
+    const QString available =
+        megabytes(procValue(QStringLiteral("/proc/meminfo"), QStringLiteral("MemAvailable")));
     if (total.isEmpty())
         return QStringLiteral("未知");
     return available.isEmpty() ? total : total + QStringLiteral("（可用 ") + available + QStringLiteral("）");
 }
 
-QString processorText()
-{
+QString processorText() {
     QString model = procValue(QStringLiteral("/proc/cpuinfo"), QStringLiteral("model name"));
     if (model.isEmpty())
         model = QStringLiteral("未知");
-    return model + QStringLiteral("，") + QString::number(QThread::idealThreadCount()) + QStringLiteral(" 个逻辑处理器，")
-           + QSysInfo::currentCpuArchitecture();
+    return model + QStringLiteral("，") + QString::number(QThread::idealThreadCount()) +
+           QStringLiteral(" 个逻辑处理器，") + QSysInfo::currentCpuArchitecture();
 }
 
 } // namespace
 
-QList<QPair<QString, QString>> SystemInfoRows()
-{
+QList<QPair<QString, QString>> SystemInfoRows() {
     return {
         {QStringLiteral("操作系统"), OsDescription()},
         {QStringLiteral("内核"), QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion()},
@@ -71,9 +68,10 @@ QList<QPair<QString, QString>> SystemInfoRows()
         {QStringLiteral("内存"), memoryText()},
         {QStringLiteral("程序版本"), AppTitle() + QLatin1Char(' ') + VersionText()},
         {QStringLiteral("Qt 版本"), QString::fromLatin1(qVersion())},
-        {QStringLiteral("浏览器引擎"), QStringLiteral("Qt WebEngine ") + QString::fromLatin1(qWebEngineVersion())
-                                         + QStringLiteral(" (Chromium ")
-                                         + QString::fromLatin1(qWebEngineChromiumVersion()) + QLatin1Char(')')},
+        {QStringLiteral("浏览器引擎"),
+         QStringLiteral("Qt WebEngine ") + QString::fromLatin1(qWebEngineVersion()) +
+             QStringLiteral(" (Chromium ") + QString::fromLatin1(qWebEngineChromiumVersion()) +
+             QLatin1Char(')')},
         {QStringLiteral("程序文件"), QCoreApplication::applicationFilePath()},
         {QStringLiteral("设置文件"), Settings::Location()},
         {QStringLiteral("数据文件夹"), ProgramFolder()},
@@ -82,8 +80,7 @@ QList<QPair<QString, QString>> SystemInfoRows()
     };
 }
 
-SystemInfoWindow::SystemInfoWindow(QWidget *parent) : QDialog(parent)
-{
+SystemInfoWindow::SystemInfoWindow(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fSysInfo"));
     setModal(true);
     setWindowTitle(DialogCaption(QStringLiteral("系统信息")));

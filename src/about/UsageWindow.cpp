@@ -11,8 +11,7 @@
 
 namespace dh {
 
-UsageWindow::UsageWindow(QWidget *parent) : QDialog(parent)
-{
+UsageWindow::UsageWindow(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fUse"));
     setModal(true);
     setWindowTitle(DialogCaption(QStringLiteral("使用说明、技巧和注意事项")));

@@ -7,8 +7,7 @@
 #include <unistd.h>
 #endif
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
 #ifndef Q_OS_WIN
     // Chromium refuses to start its sandbox as root.
     if (geteuid() == 0)

@@ -14,7 +14,8 @@ const QString kPartialSuffix = QStringLiteral(".part");
 } // namespace
 
 QString PartialPathFor(const DownloadItem &item) {
-    return WithTrailingSeparator(item.folder) + kPartialPrefix + QString::number(item.uid, 36) + kPartialSuffix;
+    return WithTrailingSeparator(item.folder) + kPartialPrefix + QString::number(item.uid, 36) +
+           kPartialSuffix;
 }
 
 bool HasOwnPartial(const DownloadItem &item) {

@@ -33,11 +33,11 @@ private:
 };
 
 struct TransferJob {
-    DownloadItem item; // as it was when the transfer started
-    QString address;   // 选择url of the key
-    QString path;      // method two: the settled target
+    DownloadItem item;   // as it was when the transfer started
+    QString address;     // 选择url of the key
+    QString path;        // method two: the settled target
     QString partialPath; // the hidden file the body goes to while it comes
-    int slot = 0;      // method two: 1..6
+    int slot = 0;        // method two: 1..6
     QNetworkAccessManager *manager = nullptr;
     PathReservations *reservations = nullptr;
     SameNameRule rule = SameNameRule::Rename;

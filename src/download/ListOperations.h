@@ -36,7 +36,8 @@ std::optional<double> ParseNumber(const QString &text);
 // page typed "xxx" (every re-queued item with `allXxx`), the three columns
 // emptied and the addresses rotated with 对调url. `takenKey` tells whether
 // another row holds a key; the rotation is skipped then, so keys stay unique.
-void RequeueForRedownload(DownloadItem &item, bool allXxx, const std::function<bool(const QString &)> &takenKey);
+void RequeueForRedownload(DownloadItem &item, bool allXxx,
+                          const std::function<bool(const QString &)> &takenKey);
 
 // The re-download sets; each returns the number of rows re-queued.
 int RedownloadSelected(DownloadListModel &model, const RowFlags &selected);

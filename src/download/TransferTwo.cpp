@@ -26,21 +26,23 @@ void TransferTwo::多线程下载() {
     connect(m_instance, &Downloader::DownloadHeaders, this, &TransferTwo::onHeaders);
     connect(m_instance, &Downloader::DownloadProgress, this,
             [this](qint64 read, qint64 total, const QString &) { emit Progress(read, total); });
-    connect(m_instance, &Downloader::DownloadComplete, this, [this](qint64 read, qint64 total, const QString &) {
-        TransferOutcome outcome = lastOutcome();
-        outcome.received = read;
-        outcome.total = total;
-        end(outcome, true);
-    });
+    connect(m_instance, &Downloader::DownloadComplete, this,
+            [this](qint64 read, qint64 total, const QString &) {
+                TransferOutcome outcome = lastOutcome();
+                outcome.received = read;
+                outcome.total = total;
+                end(outcome, true);
+            });
     connect(m_instance, &Downloader::DownloadError, this,
             [this](const QString &, const QString &) { end(lastOutcome(), false); });
-    connect(m_instance, &Downloader::DownloadTooLarge, this, [this](qint64 read, qint64 total, const QString &) {
-        TransferOutcome outcome = lastOutcome();
-        outcome.kind = OutcomeKind::TooLarge;
-        outcome.received = read;
-        outcome.total = total;
-        end(outcome, false);
-    });
+    connect(m_instance, &Downloader::DownloadTooLarge, this,
+            [this](qint64 read, qint64 total, const QString &) {
+                TransferOutcome outcome = lastOutcome();
+                outcome.kind = OutcomeKind::TooLarge;
+                outcome.received = read;
+                outcome.total = total;
+                end(outcome, false);
+            });
     m_instance->BeginDownload(m_job.address, m_job.path, m_job.item.referrer);
 }
 

@@ -10,10 +10,8 @@
 #include <initializer_list>
 #include <vector>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 
 // Sub-type -> extension for one main type; the first matching row wins.
 struct SubTypeRow {
@@ -21,8 +19,7 @@ struct SubTypeRow {
     const char *extension; // nullptr: the sub-type itself
 };
 
-QString Lookup(const QString &sub, std::initializer_list<SubTypeRow> rows)
-{
+QString Lookup(const QString &sub, std::initializer_list<SubTypeRow> rows) {
     for (const SubTypeRow &row : rows) {
         for (const char *s : row.subTypes) {
             if (sub == QLatin1String(s))
@@ -33,8 +30,7 @@ QString Lookup(const QString &sub, std::initializer_list<SubTypeRow> rows)
     return sub == QLatin1String("*") ? QString() : sub;
 }
 
-QString Candidate(const QString &main, const QString &sub)
-{
+QString Candidate(const QString &main, const QString &sub) {
     if (main == QLatin1String("application")) {
         return Lookup(sub,
                       {
@@ -102,21 +98,18 @@ QString Candidate(const QString &main, const QString &sub)
     return sub;
 }
 
-bool IsAsciiLetter(QChar c)
-{
+bool IsAsciiLetter(QChar c) {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
-bool IsAsciiDigit(QChar c)
-{
+bool IsAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 // A letter, then letters or digits (so video/mpeg4 keeps its "mp4"); a run of
 // more than five is no extension.
-QString LetterFilter(const QString &candidate)
-{
+QString LetterFilter(const QString &candidate) {
     qsizetype n = 0;
     if (!candidate.isEmpty() && IsAsciiLetter(candidate.at(0))) {
         n = 1;
@@ -143,8 +136,7 @@ struct LeadingRow {
 
 enum class Match { Yes, No, TooShort };
 
-Match Matches(const QByteArray &head, const std::vector<Signature> &parts)
-{
+Match Matches(const QByteArray &head, const std::vector<Signature> &parts) {
     // A test reaching past the head buffer ends the detection, whether or not
     // its first bytes would have matched.
     for (const Signature &s : parts) {
@@ -158,15 +150,13 @@ Match Matches(const QByteArray &head, const std::vector<Signature> &parts)
     return Match::Yes;
 }
 
-QByteArray Hex(const char *hex)
-{
+QByteArray Hex(const char *hex) {
     return QByteArray::fromHex(QByteArray(hex));
 }
 
 // The leading-byte tests; an empty tag is a compound document, told apart by
 // the rows that follow in CompoundTag.
-const std::vector<LeadingRow> &LeadingRows()
-{
+const std::vector<LeadingRow> &LeadingRows() {
     static const std::vector<LeadingRow> rows = [] {
         std::vector<LeadingRow> r;
         r.push_back({{{0, Hex("25504446")}}, "pdf"});
@@ -196,8 +186,7 @@ const std::vector<LeadingRow> &LeadingRows()
 }
 
 // Compound document: the first stream's start at 512 tells the program.
-Match CompoundTag(const QByteArray &head, QString *tag)
-{
+Match CompoundTag(const QByteArray &head, QString *tag) {
     static const std::array<std::pair<Signature, const char *>, 3> rows{{
         {{512, Hex("ECA5C100")}, "doc"},
         {{512, Hex("09081000")}, "xls"},
@@ -216,13 +205,11 @@ Match CompoundTag(const QByteArray &head, QString *tag)
 }
 
 // Latin-1 keeps every ASCII byte as it is, which is all the markers need.
-QString AsText(const QByteArray &bytes)
-{
+QString AsText(const QByteArray &bytes) {
     return QString::fromLatin1(bytes);
 }
 
-bool LooksLikeWebPage(const QByteArray &head)
-{
+bool LooksLikeWebPage(const QByteArray &head) {
     const QString text = AsText(head);
     const auto has = [&text](const char *marker) {
         return text.contains(QLatin1String(marker), Qt::CaseInsensitive);
@@ -230,8 +217,7 @@ bool LooksLikeWebPage(const QByteArray &head)
     return (has("<html ") || has("html>")) && (has("<title>") || has("<head>") || has("<body>"));
 }
 
-bool LooksLikeTicket(const QByteArray &content)
-{
+bool LooksLikeTicket(const QByteArray &content) {
     const QString text = AsText(content);
     for (const char *marker :
          {"A1=", "[TARGET]", "A2=", "B1=", "B2=", "C1=", "C2=", "D1=", "D2=", "DOCTYPE="}) {
@@ -241,8 +227,7 @@ bool LooksLikeTicket(const QByteArray &content)
     return true;
 }
 
-QString DetectFromFile(QFile &file)
-{
+QString DetectFromFile(QFile &file) {
     const qint64 size = file.size();
     // The buffer is one byte longer than what is read; that byte, and any
     // past the end of a short file, reads as 0.
@@ -274,8 +259,7 @@ QString DetectFromFile(QFile &file)
     return {};
 }
 
-bool IsZipFamily(const QString &type)
-{
+bool IsZipFamily(const QString &type) {
     for (const char *t : {"zip", "docx", "xlsx", "pptx", "ppsx"}) {
         if (type.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
             return true;
@@ -285,8 +269,7 @@ bool IsZipFamily(const QString &type)
 
 } // namespace
 
-QString ExtensionFromContentType(const QString &mediaType)
-{
+QString ExtensionFromContentType(const QString &mediaType) {
     const QStringList parts = mediaType.split(QLatin1Char('/'));
     const QString main = parts.at(0).trimmed().toLower();
     if (parts.size() != 2)
@@ -295,8 +278,7 @@ QString ExtensionFromContentType(const QString &mediaType)
     return LetterFilter(Candidate(main, sub));
 }
 
-QString 打开文件判断文件类型(const QString &path)
-{
+QString 打开文件判断文件类型(const QString &path) {
     if (!FileExists(path))
         return {};
     QFile file(LocalFilePath(path));
@@ -305,8 +287,7 @@ QString 打开文件判断文件类型(const QString &path)
     return DetectFromFile(file).toLower();
 }
 
-bool CorrectItemType(DownloadItem &item, const std::function<bool(const QString &)> &reserved)
-{
+bool CorrectItemType(DownloadItem &item, const std::function<bool(const QString &)> &reserved) {
     const QString path = ItemFilePath(item);
     if (!FileExists(path))
         return false;

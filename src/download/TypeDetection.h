@@ -7,8 +7,7 @@
 
 #include <QString>
 
-namespace dh
-{
+namespace dh {
 
 // Media type (the Content-Type value before its first ";") -> extension or empty.
 QString ExtensionFromContentType(const QString &mediaType);

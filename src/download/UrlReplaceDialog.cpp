@@ -11,7 +11,8 @@
 
 namespace dh {
 
-UrlReplaceDialog::UrlReplaceDialog(Replace replace, QWidget *parent) : QDialog(parent), m_replace(std::move(replace)) {
+UrlReplaceDialog::UrlReplaceDialog(Replace replace, QWidget *parent)
+    : QDialog(parent), m_replace(std::move(replace)) {
     setObjectName(QStringLiteral("UrlReplace"));
     setWindowTitle(DialogCaption(QStringLiteral("网址批量替换")));
     auto *layout = new QGridLayout(this);

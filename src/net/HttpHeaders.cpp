@@ -16,8 +16,8 @@ QByteArray CanonicalHeaderName(const QByteArray &name) {
 QString HeaderLines(const QList<QPair<QByteArray, QByteArray>> &headers) {
     QString lines;
     for (const auto &[name, value] : headers)
-        lines += QString::fromLatin1(CanonicalHeaderName(name)) + QStringLiteral(": ") + QString::fromLatin1(value) +
-                 QStringLiteral("\r\n");
+        lines += QString::fromLatin1(CanonicalHeaderName(name)) + QStringLiteral(": ") +
+                 QString::fromLatin1(value) + QStringLiteral("\r\n");
     return lines;
 }
 

@@ -5,13 +5,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 
-int handleOf(const QJsonValue &v)
-{
+int handleOf(const QJsonValue &v) {
     if (!v.isDouble())
         return -1;
     const double d = v.toDouble();
@@ -19,8 +16,7 @@ int handleOf(const QJsonValue &v)
 }
 
 // [handle, text, href] entries; malformed entries are skipped.
-QList<SnapLink> parseLinks(const QJsonArray &array)
-{
+QList<SnapLink> parseLinks(const QJsonArray &array) {
     QList<SnapLink> links;
     links.reserve(array.size());
     for (const QJsonValue &entry : array) {
@@ -33,8 +29,7 @@ QList<SnapLink> parseLinks(const QJsonArray &array)
 }
 
 // [handle, href, ariaLabel] entries.
-QList<SnapLink> parsePagers(const QJsonArray &array)
-{
+QList<SnapLink> parsePagers(const QJsonArray &array) {
     QList<SnapLink> links;
     for (const QJsonValue &entry : array) {
         const QJsonArray a = entry.toArray();
@@ -45,8 +40,7 @@ QList<SnapLink> parsePagers(const QJsonArray &array)
 }
 
 // [handle, href, headingText, inPack, labelText] entries.
-QList<SnapHeadedLink> parseHeaded(const QJsonArray &array)
-{
+QList<SnapHeadedLink> parseHeaded(const QJsonArray &array) {
     QList<SnapHeadedLink> links;
     links.reserve(array.size());
     for (const QJsonValue &entry : array) {
@@ -60,8 +54,7 @@ QList<SnapHeadedLink> parseHeaded(const QJsonArray &array)
 
 // [handle, tag, class, link|null, spanText|null, labelText, parent, inPack, side|null]
 // link = [handle, href, text, h3Text|null]; side = [href, label]
-bool parseElement(const QJsonArray &a, SnapElement &e)
-{
+bool parseElement(const QJsonArray &a, SnapElement &e) {
     if (a.size() < 6 || handleOf(a.at(0)) < 0 || !a.at(1).isString())
         return false;
     e.handle = handleOf(a.at(0));
@@ -91,15 +84,13 @@ bool parseElement(const QJsonArray &a, SnapElement &e)
 
 } // namespace
 
-PageSnapshot ParsePageSnapshot(const QByteArray &json)
-{
+PageSnapshot ParsePageSnapshot(const QByteArray &json) {
     const QJsonDocument doc = QJsonDocument::fromJson(json);
     const QJsonValue html = doc.isObject() ? doc.object().value(QLatin1String("html")) : QJsonValue();
     return html.isString() ? ParsePageSnapshot(json, html.toString()) : PageSnapshot();
 }
 
-PageSnapshot ParsePageSnapshot(const QByteArray &json, const QString &html)
-{
+PageSnapshot ParsePageSnapshot(const QByteArray &json, const QString &html) {
     PageSnapshot snap;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);

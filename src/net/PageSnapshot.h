@@ -51,12 +51,12 @@ struct SnapHeadedLink {
 };
 
 struct PageSnapshot {
-    bool valid = false; // false: no document, or the page did not answer in time
-    QString url;        // the document's own URL
-    QString html;       // the root element's outer HTML
-    QList<SnapElement> elements; // LI and DIV hit candidates, in document order
+    bool valid = false;                // false: no document, or the page did not answer in time
+    QString url;                       // the document's own URL
+    QString html;                      // the root element's outer HTML
+    QList<SnapElement> elements;       // LI and DIV hit candidates, in document order
     QList<SnapHeadedLink> headedLinks; // in document order
-    int resultLinks = -1;            // links in the results area; -1: the page has none
+    int resultLinks = -1;              // links in the results area; -1: the page has none
     bool hasNav = false;
     QList<SnapLink> navLinks; // descendant A of #nav
     int pnnextHandle = -1;    // #pnnext, or -1

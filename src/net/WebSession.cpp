@@ -10,15 +10,12 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 WebSession *g_session = nullptr;
 } // namespace
 
-WebSession &WebSession::Instance()
-{
+WebSession &WebSession::Instance() {
     if (!g_session) {
         g_session = new WebSession;
         // The engine tears itself down in a post routine registered when the
@@ -29,19 +26,16 @@ WebSession &WebSession::Instance()
     return *g_session;
 }
 
-WebSession *WebSession::Existing()
-{
+WebSession *WebSession::Existing() {
     return g_session;
 }
 
-void WebSession::Shutdown()
-{
+void WebSession::Shutdown() {
     delete g_session;
     g_session = nullptr;
 }
 
-WebSession::WebSession()
-{
+WebSession::WebSession() {
     m_profile = new QWebEngineProfile(QStringLiteral("Default"), this);
     m_profile->setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                                         QStringLiteral("/webengine"));
@@ -61,8 +55,7 @@ WebSession::WebSession()
 
 WebSession::~WebSession() = default;
 
-void WebSession::AttachTo(QNetworkAccessManager *manager)
-{
+void WebSession::AttachTo(QNetworkAccessManager *manager) {
     if (!manager)
         return;
     // The manager adopts the jar it is given; take it back so that the jar
@@ -71,8 +64,7 @@ void WebSession::AttachTo(QNetworkAccessManager *manager)
     m_jar->setParent(this);
 }
 
-void WebSession::ClearHttpCache()
-{
+void WebSession::ClearHttpCache() {
     m_profile->clearHttpCache();
 }
 

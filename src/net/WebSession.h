@@ -8,11 +8,9 @@ class QNetworkAccessManager;
 class QNetworkCookieJar;
 class QWebEngineProfile;
 
-namespace dh
-{
+namespace dh {
 
-class WebSession : public QObject
-{
+class WebSession : public QObject {
     Q_OBJECT
 public:
     // Created on first use (needs the application object); lives until the

@@ -8,8 +8,7 @@
 #include <QString>
 #include <functional>
 
-namespace dh
-{
+namespace dh {
 
 struct ExtractOptions {
     bool removeTitleSpaces = false; // Check1

@@ -29,8 +29,7 @@ QString 提取主网址(const QString &text, const QString &currentMirror);
 QString SelectBase(bool officialSelected, const QString &officialBase, const QString &mirrorBase);
 // One URL for one keyword group (not yet encoded) and one type word ("pdf" ...).
 QString BuildSearchUrl(Engine engine, const QString &base, const QString &language,
-                       const QString &keywordGroup, const QString &type,
-                       const QueryOptions &options = {});
+                       const QString &keywordGroup, const QString &type, const QueryOptions &options = {});
 // Lines split at line breaks, trimmed, empty ones dropped.
 QStringList SplitKeywordGroups(const QString &text);
 // The ticked types in the fixed order pdf, doc, ppt, xls, rtf.

@@ -9,10 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 // Beyond this many separate blocks a removal resets the model instead: each
 // grouped removal shifts the rows behind it and renumbers the key index, so
 // many blocks would be quadratic.
@@ -20,15 +18,13 @@ constexpr int kMaxGroupedRemovals = 8;
 // New rows reach the view about ten times a second.
 constexpr int kFlushIntervalMs = 100;
 
-const ResultRow &emptyRow()
-{
+const ResultRow &emptyRow() {
     static const ResultRow row;
     return row;
 }
 } // namespace
 
-int WholeNumberOrZero(const QString &text)
-{
+int WholeNumberOrZero(const QString &text) {
     bool ok = false;
     const double value = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value))
@@ -38,27 +34,23 @@ int WholeNumberOrZero(const QString &text)
     return int(std::trunc(std::clamp(value, kMin, kMax)));
 }
 
-ResultListModel::ResultListModel(QObject *parent) : QAbstractTableModel(parent)
-{
+ResultListModel::ResultListModel(QObject *parent) : QAbstractTableModel(parent) {
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(kFlushIntervalMs);
     connect(m_flushTimer, &QTimer::timeout, this, &ResultListModel::Flush);
 }
 
-int ResultListModel::rowCount(const QModelIndex &parent) const
-{
+int ResultListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : m_shown;
 }
 
-void ResultListModel::Reserve(qsizetype rows)
-{
+void ResultListModel::Reserve(qsizetype rows) {
     m_rows.reserve(rows);
     m_index.reserve(rows);
 }
 
-void ResultListModel::Flush()
-{
+void ResultListModel::Flush() {
     m_flushTimer->stop();
     if (m_shown >= m_rows.size())
         return;
@@ -67,13 +59,11 @@ void ResultListModel::Flush()
     endInsertRows();
 }
 
-int ResultListModel::columnCount(const QModelIndex &parent) const
-{
+int ResultListModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant ResultListModel::data(const QModelIndex &index, int role) const
-{
+QVariant ResultListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_shown)
         return {};
     const ResultRow &row = m_rows.at(index.row());
@@ -102,8 +92,7 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
@@ -122,15 +111,13 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
-Qt::ItemFlags ResultListModel::flags(const QModelIndex &index) const
-{
+Qt::ItemFlags ResultListModel::flags(const QModelIndex &index) const {
     // Titles are never edited in place.
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
                            : Qt::NoItemFlags;
 }
 
-bool ResultListModel::append(ResultRow row)
-{
+bool ResultListModel::append(ResultRow row) {
     // A row without an address could neither be told apart nor downloaded.
     if (row.key.isEmpty() || m_index.contains(row.key))
         return false;
@@ -142,8 +129,7 @@ bool ResultListModel::append(ResultRow row)
 }
 
 bool ResultListModel::加入LV1(const QString &title, const QString &url, const QString &pageAddress,
-                              const QString &type, const QString &folder, const QString &lastColumn)
-{
+                              const QString &type, const QString &folder, const QString &lastColumn) {
     if (!append({url, title, type, QString(), folder, lastColumn, pageAddress}))
         return false;
     if (m_sink)
@@ -152,13 +138,11 @@ bool ResultListModel::加入LV1(const QString &title, const QString &url, const 
 }
 
 bool ResultListModel::AddImported(const QString &key, const QString &title, const QString &type,
-                                  const QString &state, const QString &folder)
-{
+                                  const QString &state, const QString &folder) {
     return append({key, title, type, state, folder, QString(), QString()});
 }
 
-ResultListModel::Prepared ResultListModel::Prepare(QList<ResultRow> rows)
-{
+ResultListModel::Prepared ResultListModel::Prepare(QList<ResultRow> rows) {
     Prepared p;
     p.index.reserve(rows.size());
     p.rows.reserve(rows.size());
@@ -171,8 +155,7 @@ ResultListModel::Prepared ResultListModel::Prepare(QList<ResultRow> rows)
     return p;
 }
 
-int ResultListModel::AddPrepared(Prepared prepared)
-{
+int ResultListModel::AddPrepared(Prepared prepared) {
     if (!m_rows.isEmpty()) {
         Reserve(m_rows.size() + prepared.rows.size());
         int added = 0;
@@ -187,13 +170,11 @@ int ResultListModel::AddPrepared(Prepared prepared)
     return int(m_rows.size());
 }
 
-const ResultRow &ResultListModel::Row(int row) const
-{
+const ResultRow &ResultListModel::Row(int row) const {
     return row >= 0 && row < m_rows.size() ? m_rows.at(row) : emptyRow();
 }
 
-void ResultListModel::SetState(int row, const QString &state)
-{
+void ResultListModel::SetState(int row, const QString &state) {
     if (row < 0 || row >= m_rows.size() || m_rows.at(row).state == state)
         return;
     m_rows[row].state = state;
@@ -203,8 +184,7 @@ void ResultListModel::SetState(int row, const QString &state)
     emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
-void ResultListModel::SetTitle(int row, const QString &title)
-{
+void ResultListModel::SetTitle(int row, const QString &title) {
     if (row < 0 || row >= m_rows.size() || m_rows.at(row).title == title)
         return;
     m_rows[row].title = title;
@@ -214,8 +194,7 @@ void ResultListModel::SetTitle(int row, const QString &title)
     emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
-void ResultListModel::TransformTitles(const std::function<QString(const QString &)> &transform)
-{
+void ResultListModel::TransformTitles(const std::function<QString(const QString &)> &transform) {
     if (m_rows.isEmpty())
         return;
     Flush();
@@ -224,8 +203,7 @@ void ResultListModel::TransformTitles(const std::function<QString(const QString 
     emit dataChanged(index(0, TitleColumn), index(int(m_rows.size()) - 1, TitleColumn), {Qt::DisplayRole});
 }
 
-int ResultListModel::RemoveIf(const std::function<bool(int row, const ResultRow &)> &test)
-{
+int ResultListModel::RemoveIf(const std::function<bool(int row, const ResultRow &)> &test) {
     Flush();
     // Ask the test once per row, then collect the blocks of rows to remove.
     std::vector<bool> remove(m_rows.size());
@@ -273,8 +251,7 @@ int ResultListModel::RemoveIf(const std::function<bool(int row, const ResultRow 
     return removed;
 }
 
-void ResultListModel::Clear()
-{
+void ResultListModel::Clear() {
     if (m_rows.isEmpty())
         return;
     m_flushTimer->stop();
@@ -285,8 +262,7 @@ void ResultListModel::Clear()
     endResetModel();
 }
 
-void ResultListModel::rebuildIndex()
-{
+void ResultListModel::rebuildIndex() {
     m_index.clear();
     m_index.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i)

@@ -11,8 +11,7 @@
 
 class QTimer;
 
-namespace dh
-{
+namespace dh {
 
 struct ResultRow {
     QString key;    // document URL, unique within the list
@@ -24,15 +23,13 @@ struct ResultRow {
     QString tag;    // address of the result page, the referrer
 };
 
-namespace AnalysisState
-{
+namespace AnalysisState {
 inline const QString Success = QStringLiteral("成功");
 inline const QString Failed = QStringLiteral("分析失败");
 } // namespace AnalysisState
 
 // Receives every row that was really added by 加入LV1 (the auto-save list file).
-class ResultRowSink
-{
+class ResultRowSink {
 public:
     virtual ~ResultRowSink() = default;
     virtual void Append(const ResultRow &row) = 0;
@@ -46,8 +43,7 @@ int WholeNumberOrZero(const QString &text);
 // at most about ten times a second (or when Flush() is called), so that a
 // long list grows without the view laying itself out per row. Count() and
 // the row accessors see every row; rowCount() only the rows the view knows.
-class ResultListModel : public QAbstractTableModel
-{
+class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { TitleColumn, TypeColumn, StateColumn, FolderColumn, LastColumn, ColumnCount };

@@ -16,17 +16,14 @@
 
 #include <vector>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 constexpr int kStripeRowHeight = 13;
 
 const QString kBusyText = QStringLiteral("正在分析，不能清除！");
 } // namespace
 
-ResultListPanel::ResultListPanel(QWidget *parent) : QWidget(parent)
-{
+ResultListPanel::ResultListPanel(QWidget *parent) : QWidget(parent) {
     m_model = new ResultListModel(this);
 
     m_view = new QTreeView(this);
@@ -77,33 +74,28 @@ ResultListPanel::ResultListPanel(QWidget *parent) : QWidget(parent)
 }
 
 QAction *ResultListPanel::addCommand(const QString &name, const QString &text,
-                                     void (ResultListPanel::*command)())
-{
+                                     void (ResultListPanel::*command)()) {
     QAction *action = m_menu->addAction(text);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
     return action;
 }
 
-void ResultListPanel::UpdateCount()
-{
+void ResultListPanel::UpdateCount() {
     m_model->Flush();
     m_count->setText(QString::number(m_model->Count()));
 }
 
-void ResultListPanel::AutoSizeColumns()
-{
+void ResultListPanel::AutoSizeColumns() {
     dh::AutoSizeColumns(m_view, ColumnWidth::FitHeaderAndContents);
 }
 
-void ResultListPanel::resizeEvent(QResizeEvent *event)
-{
+void ResultListPanel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     StripeListRows(m_view, kStripeRowHeight);
 }
 
-bool ResultListPanel::eventFilter(QObject *watched, QEvent *event)
-{
+bool ResultListPanel::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton)
@@ -112,16 +104,14 @@ bool ResultListPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool ResultListPanel::refuseWhileAnalysing()
-{
+bool ResultListPanel::refuseWhileAnalysing() {
     if (!m_analysisRunning)
         return false;
     Messages::Show(this, kBusyText, MsgIcon::Error);
     return true;
 }
 
-void ResultListPanel::清除选中项()
-{
+void ResultListPanel::清除选中项() {
     if (refuseWhileAnalysing())
         return;
     std::vector<bool> selected(m_model->Count());
@@ -134,16 +124,14 @@ void ResultListPanel::清除选中项()
     UpdateCount();
 }
 
-void ResultListPanel::清除分析成功项()
-{
+void ResultListPanel::清除分析成功项() {
     if (refuseWhileAnalysing())
         return;
     m_model->RemoveIf([](int, const ResultRow &row) { return row.state == AnalysisState::Success; });
     UpdateCount();
 }
 
-void ResultListPanel::removeTitles(bool containing)
-{
+void ResultListPanel::removeTitles(bool containing) {
     if (refuseWhileAnalysing())
         return;
     const QString text = Messages::Input(this, QStringLiteral("请输入指定字符："));
@@ -155,18 +143,15 @@ void ResultListPanel::removeTitles(bool containing)
     UpdateCount();
 }
 
-void ResultListPanel::清除标题含指定字符项()
-{
+void ResultListPanel::清除标题含指定字符项() {
     removeTitles(true);
 }
 
-void ResultListPanel::清除标题不含指定字符项()
-{
+void ResultListPanel::清除标题不含指定字符项() {
     removeTitles(false);
 }
 
-void ResultListPanel::清除小于等于指定字符数目的项()
-{
+void ResultListPanel::清除小于等于指定字符数目的项() {
     if (refuseWhileAnalysing())
         return;
     const QString answer =
@@ -179,8 +164,7 @@ void ResultListPanel::清除小于等于指定字符数目的项()
     UpdateCount();
 }
 
-void ResultListPanel::清空全部()
-{
+void ResultListPanel::清空全部() {
     if (refuseWhileAnalysing())
         return;
     if (!Messages::Ask(this, QStringLiteral("您确定要清空辛辛苦苦搜索的列表数据吗？"), MsgIcon::Question))
@@ -189,8 +173,7 @@ void ResultListPanel::清空全部()
     UpdateCount();
 }
 
-void ResultListPanel::selectWhere(bool (*test)(const QString &title))
-{
+void ResultListPanel::selectWhere(bool (*test)(const QString &title)) {
     // One selection built from blocks of matching rows; rows that do not match
     // end up deselected.
     m_model->Flush();
@@ -215,18 +198,15 @@ void ResultListPanel::selectWhere(bool (*test)(const QString &title))
     Messages::Show(this, QStringLiteral("选中条数：") + QString::number(count), MsgIcon::Information);
 }
 
-void ResultListPanel::选中含日文项()
-{
+void ResultListPanel::选中含日文项() {
     selectWhere(&HasKana);
 }
 
-void ResultListPanel::选中含繁体中文项()
-{
+void ResultListPanel::选中含繁体中文项() {
     selectWhere(&HasTraditionalChinese);
 }
 
-void ResultListPanel::全部繁体转为简体()
-{
+void ResultListPanel::全部繁体转为简体() {
     m_model->TransformTitles(&ToSimplifiedChinese);
     m_view->viewport()->update();
     Messages::Show(this, QStringLiteral("全部繁体转简体完成！"), MsgIcon::Information);

@@ -8,13 +8,11 @@ class QLabel;
 class QMenu;
 class QTreeView;
 
-namespace dh
-{
+namespace dh {
 
 class ResultListModel;
 
-class ResultListPanel : public QWidget
-{
+class ResultListPanel : public QWidget {
     Q_OBJECT
     // Set by the search window while an analysis runs; blocks the removing commands.
     Q_PROPERTY(bool analysisRunning READ AnalysisRunning WRITE SetAnalysisRunning)

@@ -15,33 +15,28 @@ const QString kResumeQuestion = QStringLiteral("上次批量搜索在验证页�
 } // namespace
 
 SearchDriver::SearchDriver(BrowserView *view, SearchHost *host, QObject *parent)
-    : QObject(parent), m_view(view), m_host(host)
-{
+    : QObject(parent), m_view(view), m_host(host) {
     connect(m_view, &BrowserView::documentComplete, this, [this](const QString &) {
         m_pageWait = false;
         m_lastReadFresh = false;
     });
 }
 
-void SearchDriver::SetStopFlags()
-{
+void SearchDriver::SetStopFlags() {
     m_addAllStop = true;
     m_batchStop = true;
 }
 
-QString SearchDriver::extractionFolder() const
-{
+QString SearchDriver::extractionFolder() const {
     return m_host->PromptForSaveLocation() ? m_host->DefaultFolder() : QString();
 }
 
-void SearchDriver::appendDone(const QString &text)
-{
+void SearchDriver::appendDone(const QString &text) {
     m_doneText += text;
     emit doneTextChanged(m_doneText);
 }
 
-void SearchDriver::打开谷歌搜索网页(const QString &address)
-{
+void SearchDriver::打开谷歌搜索网页(const QString &address) {
     m_pageWait = true;
     m_lastReadFresh = false;
     m_view->Navigate(address);
@@ -49,28 +44,25 @@ void SearchDriver::打开谷歌搜索网页(const QString &address)
               this);
 }
 
-bool SearchDriver::pause(const std::function<bool()> &abort)
-{
+bool SearchDriver::pause(const std::function<bool()> &abort) {
     return SleepFor([this] { return qint64(m_host->DelaySeconds()) * Durations::Second; }, abort, this);
 }
 
-void SearchDriver::延时()
-{
+void SearchDriver::延时() {
     pause([this] { return m_batchRunning && m_batchStop; });
 }
 
-PageSnapshot SearchDriver::ExtractPageLinks()
-{
+PageSnapshot SearchDriver::ExtractPageLinks() {
     if (m_lastReadFresh && !m_view->IsBusy() && m_lastReadAge.elapsed() < kReadReuseMs) {
         m_host->RowsChanged();
         return m_lastRead;
     }
     PageSnapshot page = m_view->Snapshot();
-    auto sink = [this](const QString &title, const QString &url, const QString &pageAddress, const QString &type,
-                       const QString &folder, const QString &last) {
-        m_host->AddRow(title, url, pageAddress, type, folder, last);
-    };
-    const ExtractResult result = dh::ExtractPageLinks(page, extractionFolder(), m_host->ExtractionOptions(), sink);
+    auto sink = [this](const QString &title, const QString &url, const QString &pageAddress,
+                       const QString &type, const QString &folder,
+                       const QString &last) { m_host->AddRow(title, url, pageAddress, type, folder, last); };
+    const ExtractResult result =
+        dh::ExtractPageLinks(page, extractionFolder(), m_host->ExtractionOptions(), sink);
     if (result.captcha)
         m_captcha = true;
     else if (page.valid && !page.url.isEmpty() && page.url != QLatin1String("about:blank"))
@@ -83,8 +75,7 @@ PageSnapshot SearchDriver::ExtractPageLinks()
     return page;
 }
 
-bool SearchDriver::下一页()
-{
+bool SearchDriver::下一页() {
     const NextPage next = FindNextPage(ExtractPageLinks());
     if (!next.found()) {
         ExtractPageLinks();
@@ -101,7 +92,8 @@ bool SearchDriver::下一页()
     else
         m_view->Click(next.handle);
     YieldEvents(this);
-    if (!SleepFor(Durations::NextPageSettle, [this] { return m_addAllStop || batchAborted(); }, this))
+    if (!SleepFor(
+            Durations::NextPageSettle, [this] { return m_addAllStop || batchAborted(); }, this))
         return aborted();
     bool stopped = false;
     WaitUntil(
@@ -121,8 +113,7 @@ bool SearchDriver::下一页()
     return true;
 }
 
-void SearchDriver::AddAllClicked()
-{
+void SearchDriver::AddAllClicked() {
     if (m_addAllRunning) {
         m_addAllStop = true;
         emit addAllButtonChanged(true, false);
@@ -153,8 +144,7 @@ void SearchDriver::AddAllClicked()
     m_host->FitColumns();
 }
 
-void SearchDriver::BatchClicked()
-{
+void SearchDriver::BatchClicked() {
     const QString base = m_host->ChooseBase();
     if (base.isEmpty()) {
         Messages::Show(nullptr, QStringLiteral("镜像网站主网址设置错误！"), MsgIcon::Error);
@@ -197,8 +187,7 @@ void SearchDriver::BatchClicked()
 }
 
 void SearchDriver::runBatch(const QString &base, const QStringList &groups, const QStringList &types,
-                            const std::optional<BatchPlace> &resume)
-{
+                            const std::optional<BatchPlace> &resume) {
     const int firstGroup = resume ? resume->group : 0;
     for (int g = firstGroup; g < groups.size(); ++g) {
         const QString &group = groups.at(g);
@@ -236,8 +225,7 @@ void SearchDriver::runBatch(const QString &base, const QStringList &groups, cons
     }
 }
 
-void SearchDriver::AddThisPage()
-{
+void SearchDriver::AddThisPage() {
     if (m_host->PromptForSaveLocation())
         m_host->ShowSaveLocationDialog();
     m_lastReadFresh = false;

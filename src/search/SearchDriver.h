@@ -32,8 +32,8 @@ public:
     virtual void ShowSaveLocationDialog() = 0;
     virtual void AddRow(const QString &title, const QString &url, const QString &pageAddress,
                         const QString &type, const QString &folder, const QString &lastColumn) = 0;
-    virtual void RowsChanged() = 0;     // rewrite the row count
-    virtual void FitColumns() = 0;      // AutoSizeColumns(-2)
+    virtual void RowsChanged() = 0; // rewrite the row count
+    virtual void FitColumns() = 0;  // AutoSizeColumns(-2)
     virtual QString DefaultFolder() const = 0;
     // A short note about the page just read (empty: clear it).
     virtual void PageNote(const QString &text) = 0;
@@ -43,9 +43,9 @@ public:
 struct BatchPlace {
     QStringList groups; // the keyword groups and types of that batch
     QStringList types;
-    int group = 0;       // index into groups
-    int type = 0;        // index into types
-    QString address;     // the last result page read of that search, or its first address
+    int group = 0;   // index into groups
+    int type = 0;    // index into types
+    QString address; // the last result page read of that search, or its first address
 };
 
 class SearchDriver : public QObject {
@@ -58,9 +58,9 @@ public:
     bool 下一页();
     // Extracts the page now shown; returns the snapshot it read.
     PageSnapshot ExtractPageLinks();
-    void AddAllClicked();   // Command4
-    void BatchClicked();    // Command1
-    void AddThisPage();     // Command9
+    void AddAllClicked(); // Command4
+    void BatchClicked();  // Command1
+    void AddThisPage();   // Command9
 
     bool BatchRunning() const { return m_batchRunning; }
     bool AddAllRunning() const { return m_addAllRunning; }

@@ -16,13 +16,11 @@
 
 namespace dh {
 namespace {
-MachineInfo &machine()
-{
+MachineInfo &machine() {
     static MachineInfo info;
     return info;
 }
-const QStringList &rootNames()
-{
+const QStringList &rootNames() {
     static const QStringList names = {
         QStringLiteral("HKEY_CLASSES_ROOT"),     QStringLiteral("HKEY_CURRENT_USER"),
         QStringLiteral("HKEY_LOCAL_MACHINE"),    QStringLiteral("HKEY_USERS"),
@@ -33,11 +31,13 @@ const QStringList &rootNames()
 }
 } // namespace
 
-const MachineInfo &Machine() { return machine(); }
+const MachineInfo &Machine() {
+    return machine();
+}
 
-std::optional<RegistryPath> ParseRegistryPath(const QString &fullPath)
-{
-    if (!fullPath.startsWith(QLatin1String("HKEY_"), Qt::CaseInsensitive) || fullPath.endsWith(QLatin1Char('\\')))
+std::optional<RegistryPath> ParseRegistryPath(const QString &fullPath) {
+    if (!fullPath.startsWith(QLatin1String("HKEY_"), Qt::CaseInsensitive) ||
+        fullPath.endsWith(QLatin1Char('\\')))
         return std::nullopt;
     const qsizetype cut = fullPath.indexOf(QLatin1Char('\\'));
     const QString root = (cut < 0 ? fullPath : fullPath.left(cut)).trimmed().toUpper();
@@ -46,8 +46,7 @@ std::optional<RegistryPath> ParseRegistryPath(const QString &fullPath)
     return RegistryPath{root, cut < 0 ? QString() : fullPath.mid(cut + 1)};
 }
 
-std::optional<quint32> BrowserEmulationValue(const QString &engine, bool forced)
-{
+std::optional<quint32> BrowserEmulationValue(const QString &engine, bool forced) {
     const QString name = engine.trimmed().toUpper();
     if (name == QLatin1String("IE10"))
         return forced ? 10001 : 10000;
@@ -62,31 +61,29 @@ std::optional<quint32> BrowserEmulationValue(const QString &engine, bool forced)
 
 #ifdef Q_OS_WIN
 namespace {
-HKEY rootKey(const QString &root)
-{
+HKEY rootKey(const QString &root) {
     const HKEY keys[] = {HKEY_CLASSES_ROOT,     HKEY_CURRENT_USER,   HKEY_LOCAL_MACHINE, HKEY_USERS,
                          HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA};
     return keys[rootNames().indexOf(root)];
 }
 
 // Opens the key for reading and writing in the chosen view; null on failure.
-HKEY openKey(const QString &key, const QString &view)
-{
+HKEY openKey(const QString &key, const QString &view) {
     const std::optional<RegistryPath> path = ParseRegistryPath(key);
     if (!path)
         return nullptr;
     const QString width = view.isEmpty() ? machine().width : view;
-    const REGSAM sam = KEY_READ | KEY_WRITE | (width == QLatin1String("64") ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+    const REGSAM sam =
+        KEY_READ | KEY_WRITE | (width == QLatin1String("64") ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
     HKEY handle = nullptr;
-    if (RegOpenKeyExW(rootKey(path->root), reinterpret_cast<LPCWSTR>(path->subKey.utf16()), 0, sam, &handle)
-        != ERROR_SUCCESS)
+    if (RegOpenKeyExW(rootKey(path->root), reinterpret_cast<LPCWSTR>(path->subKey.utf16()), 0, sam,
+                      &handle) != ERROR_SUCCESS)
         return nullptr;
     return handle;
 }
 } // namespace
 
-QString RegReadText(const QString &key, const QString &value, const QString &view)
-{
+QString RegReadText(const QString &key, const QString &value, const QString &view) {
     HKEY handle = openKey(key, view);
     if (!handle)
         return QStringLiteral("Error");
@@ -104,8 +101,7 @@ QString RegReadText(const QString &key, const QString &value, const QString &vie
     return text;
 }
 
-QString RegReadNumber(const QString &key, const QString &value, const QString &view)
-{
+QString RegReadNumber(const QString &key, const QString &value, const QString &view) {
     HKEY handle = openKey(key, view);
     if (!handle)
         return QStringLiteral("Error");
@@ -120,8 +116,7 @@ QString RegReadNumber(const QString &key, const QString &value, const QString &v
     return QString::number(number);
 }
 
-bool RegWriteNumber(const QString &key, const QString &value, quint32 number, const QString &view)
-{
+bool RegWriteNumber(const QString &key, const QString &value, quint32 number, const QString &view) {
     HKEY handle = openKey(key, view);
     if (!handle)
         return false;
@@ -132,8 +127,7 @@ bool RegWriteNumber(const QString &key, const QString &value, quint32 number, co
     return result == ERROR_SUCCESS;
 }
 
-bool RegDeleteValue(const QString &key, const QString &value, const QString &view)
-{
+bool RegDeleteValue(const QString &key, const QString &value, const QString &view) {
     HKEY handle = openKey(key, view);
     if (!handle)
         return false;
@@ -142,8 +136,7 @@ bool RegDeleteValue(const QString &key, const QString &value, const QString &vie
     return result == ERROR_SUCCESS;
 }
 
-void SetBrowserEmulation(const QString &engine, bool forced)
-{
+void SetBrowserEmulation(const QString &engine, bool forced) {
     const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\"
                                        "FeatureControl\\FEATURE_BROWSER_EMULATION");
     const QString value =
@@ -160,8 +153,7 @@ void SetBrowserEmulation(const QString &engine, bool forced)
     }
 }
 
-bool 控件注册(const QString &file, QWidget *owner)
-{
+bool 控件注册(const QString &file, QWidget *owner) {
     QString registrar = SystemFolder();
     if (!registrar.endsWith(QLatin1Char('\\')))
         registrar += QLatin1Char('\\');
@@ -169,16 +161,16 @@ bool 控件注册(const QString &file, QWidget *owner)
     const QString parameters = QStringLiteral(" /s \"") + QDir::toNativeSeparators(file) + QLatin1Char('"');
     const HINSTANCE result =
         ShellExecuteW(owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr, L"open",
-                      reinterpret_cast<LPCWSTR>(registrar.utf16()), reinterpret_cast<LPCWSTR>(parameters.utf16()),
-                      nullptr, SW_SHOWNORMAL);
+                      reinterpret_cast<LPCWSTR>(registrar.utf16()),
+                      reinterpret_cast<LPCWSTR>(parameters.utf16()), nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 #endif
 
-void PrepareMachine()
-{
+void PrepareMachine() {
 #ifdef Q_OS_WIN
-    const QString component = WithTrailingSeparator(QCoreApplication::applicationDirPath()) + QStringLiteral("dhRichClient3.dll");
+    const QString component =
+        WithTrailingSeparator(QCoreApplication::applicationDirPath()) + QStringLiteral("dhRichClient3.dll");
     if (FileExists(component))
         控件注册(component, nullptr);
 #endif

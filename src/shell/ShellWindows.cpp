@@ -18,8 +18,7 @@ namespace {
 
 // The dialog belongs to this call, not to the caller's stack frame: a caller
 // that goes away while the dialog is open takes it along safely.
-template <class Dialog, class... Args> void showModal(QWidget *caller, Args &&...args)
-{
+template <class Dialog, class... Args> void showModal(QWidget *caller, Args &&...args) {
     QPointer<Dialog> dialog = new Dialog(std::forward<Args>(args)..., caller);
     Messages::RunModal(dialog);
     delete dialog.data();
@@ -27,12 +26,14 @@ template <class Dialog, class... Args> void showModal(QWidget *caller, Args &&..
 
 } // namespace
 
-void RegisterShellWindows()
-{
+void RegisterShellWindows() {
     RegisterToolWindows();
-    WindowHub::Register(WindowHub::Action::OpenOptions, [](QWidget *caller) { showModal<OptionsDialog>(caller); });
-    WindowHub::Register(WindowHub::Action::OpenAbout, [](QWidget *caller) { showModal<AboutWindow>(caller); });
-    WindowHub::Register(WindowHub::Action::OpenUsage, [](QWidget *caller) { showModal<UsageWindow>(caller); });
+    WindowHub::Register(WindowHub::Action::OpenOptions,
+                        [](QWidget *caller) { showModal<OptionsDialog>(caller); });
+    WindowHub::Register(WindowHub::Action::OpenAbout,
+                        [](QWidget *caller) { showModal<AboutWindow>(caller); });
+    WindowHub::Register(WindowHub::Action::OpenUsage,
+                        [](QWidget *caller) { showModal<UsageWindow>(caller); });
     WindowHub::Register(WindowHub::Action::OpenRightsHelp, [](QWidget *caller) {
         QString description = Machine().description;
         if (description.isEmpty())

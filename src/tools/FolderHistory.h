@@ -9,8 +9,7 @@
 
 class QComboBox;
 
-namespace dh
-{
+namespace dh {
 
 inline constexpr int kFolderHistoryMaxLines = 100;
 

@@ -14,11 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace dh
-{
+namespace dh {
 
-SaveLocationDialog::SaveLocationDialog(QWidget *parent) : QDialog(parent)
-{
+SaveLocationDialog::SaveLocationDialog(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fSeleFileSavePath"));
     setWindowTitle(DialogCaption(QStringLiteral("选择下载保存路径")));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -82,21 +80,18 @@ SaveLocationDialog::SaveLocationDialog(QWidget *parent) : QDialog(parent)
     raise();
 }
 
-bool SaveLocationDialog::Ask(QWidget *parent)
-{
+bool SaveLocationDialog::Ask(QWidget *parent) {
     SaveLocationDialog dialog(parent);
     Messages::RunModal(&dialog);
     return !Shared().saveLocationCancelled;
 }
 
-void SaveLocationDialog::browse()
-{
+void SaveLocationDialog::browse() {
     m_folder->setEditText(
         BrowseForFolder(this, m_folder->currentText(), QStringLiteral("请选择要浏览的文件夹:")));
 }
 
-void SaveLocationDialog::confirm()
-{
+void SaveLocationDialog::confirm() {
     Shared().useOriginalFileName = m_originalName->isChecked();
     QString folder = m_folder->currentText();
     // An empty box is an error; on POSIX the lone separator would be the root.
@@ -117,8 +112,7 @@ void SaveLocationDialog::confirm()
     accept();
 }
 
-void SaveLocationDialog::cancel()
-{
+void SaveLocationDialog::cancel() {
     Shared().saveLocationCancelled = true;
     reject();
 }

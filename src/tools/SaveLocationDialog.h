@@ -9,11 +9,9 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-namespace dh
-{
+namespace dh {
 
-class SaveLocationDialog : public QDialog
-{
+class SaveLocationDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SaveLocationDialog(QWidget *parent = nullptr);

@@ -12,22 +12,19 @@ struct State {
     double speed = 1.0;
     State() { timer.start(); }
 };
-State &state()
-{
+State &state() {
     static State s;
     return s;
 }
 } // namespace
 
-qint64 Clock::Now()
-{
+qint64 Clock::Now() {
     auto &s = state();
     const qint64 real = s.timer.elapsed();
     return s.baseProgram + static_cast<qint64>(std::llround(double(real - s.baseReal) * s.speed));
 }
 
-void Clock::SetSpeed(double factor)
-{
+void Clock::SetSpeed(double factor) {
     if (!(factor > 0))
         factor = 1.0;
     auto &s = state();
@@ -36,14 +33,19 @@ void Clock::SetSpeed(double factor)
     s.speed = factor;
 }
 
-double Clock::Speed() { return state().speed; }
+double Clock::Speed() {
+    return state().speed;
+}
 
-void Clock::Advance(qint64 ms) { state().baseProgram += ms; }
+void Clock::Advance(qint64 ms) {
+    state().baseProgram += ms;
+}
 
-QDateTime Clock::WallTime() { return QDateTime::currentDateTime(); }
+QDateTime Clock::WallTime() {
+    return QDateTime::currentDateTime();
+}
 
-int Clock::RealInterval(qint64 programMs)
-{
+int Clock::RealInterval(qint64 programMs) {
     const double real = double(programMs) / state().speed;
     if (real < 1)
         return 1;

@@ -8,15 +8,15 @@ namespace dh {
 
 namespace Durations {
 inline constexpr qint64 Second = 1000;
-inline constexpr qint64 PageLoadTimeout = 30 * Second;   // one search page
-inline constexpr qint64 NextPageTimeout = 60 * Second;   // a page reached by the next link
+inline constexpr qint64 PageLoadTimeout = 30 * Second; // one search page
+inline constexpr qint64 NextPageTimeout = 60 * Second; // a page reached by the next link
 inline constexpr qint64 NextPageSettle = 1 * Second;
 inline constexpr qint64 LoginPageTimeout = 10 * Second;
 inline constexpr qint64 LoginPause = 5 * Second;
-inline constexpr qint64 HeaderTimeout = 30 * Second;     // transfer method one
-inline constexpr qint64 StallTimeout = 120 * Second;     // transfer method one
+inline constexpr qint64 HeaderTimeout = 30 * Second;      // transfer method one
+inline constexpr qint64 StallTimeout = 120 * Second;      // transfer method one
 inline constexpr qint64 AsyncStallTimeout = 300 * Second; // transfer method two
-inline constexpr int CacheClearTicks = 600;             // ticks of a one-second timer
+inline constexpr int CacheClearTicks = 600;               // ticks of a one-second timer
 } // namespace Durations
 
 class Clock {

@@ -11,8 +11,7 @@ class QAbstractItemView;
 namespace dh {
 
 // Gives a control its designer name and returns it, for one-line construction.
-template <class T> T *Named(T *widget, const char *name)
-{
+template <class T> T *Named(T *widget, const char *name) {
     widget->setObjectName(QString::fromUtf8(name));
     return widget;
 }

@@ -7,13 +7,10 @@
 
 #include <algorithm>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 // Only lists in report view (with a column header) have columns to size.
-QHeaderView *columnHeader(QAbstractItemView *view)
-{
+QHeaderView *columnHeader(QAbstractItemView *view) {
     if (auto *tree = qobject_cast<QTreeView *>(view))
         return tree->header();
     if (auto *table = qobject_cast<QTableView *>(view))
@@ -21,14 +18,12 @@ QHeaderView *columnHeader(QAbstractItemView *view)
     return nullptr;
 }
 
-int columnCount(QAbstractItemView *view)
-{
+int columnCount(QAbstractItemView *view) {
     const QAbstractItemModel *model = view->model();
     return model ? model->columnCount(view->rootIndex()) : 0;
 }
 
-void sizeColumn(QAbstractItemView *view, QHeaderView *header, int column, int code)
-{
+void sizeColumn(QAbstractItemView *view, QHeaderView *header, int column, int code) {
     int width = code;
     if (code == ColumnWidth::FitHeaderAndContents)
         width = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
@@ -40,8 +35,7 @@ void sizeColumn(QAbstractItemView *view, QHeaderView *header, int column, int co
 }
 } // namespace
 
-void AutoSizeColumns(QAbstractItemView *view, int code)
-{
+void AutoSizeColumns(QAbstractItemView *view, int code) {
     QHeaderView *header = view ? columnHeader(view) : nullptr;
     if (!header)
         return;
@@ -50,8 +44,7 @@ void AutoSizeColumns(QAbstractItemView *view, int code)
         sizeColumn(view, header, column, code);
 }
 
-void SetColumnWidth(QAbstractItemView *view, int column1Based, int code)
-{
+void SetColumnWidth(QAbstractItemView *view, int column1Based, int code) {
     QHeaderView *header = view ? columnHeader(view) : nullptr;
     if (!header || column1Based < 1 || column1Based > columnCount(view))
         return;

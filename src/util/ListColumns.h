@@ -2,11 +2,9 @@
 // Column widths of report-style lists (search results, downloads, cache).
 class QAbstractItemView;
 
-namespace dh
-{
+namespace dh {
 
-namespace ColumnWidth
-{
+namespace ColumnWidth {
 inline constexpr int FitHeaderAndContents = -2;
 inline constexpr int FitContents = -1;
 } // namespace ColumnWidth

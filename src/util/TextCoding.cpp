@@ -16,8 +16,7 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
-ConverterPtr OpenCp936(bool stopOnMissing)
-{
+ConverterPtr OpenCp936(bool stopOnMissing) {
     UErrorCode status = U_ZERO_ERROR;
     ConverterPtr conv(ucnv_open("windows-936", &status));
     if (U_FAILURE(status))
@@ -32,8 +31,7 @@ ConverterPtr OpenCp936(bool stopOnMissing)
 
 // A converter carries state between the pieces of one conversion, so every
 // thread keeps its own; opening one is far too slow to do per call.
-UConverter *Cp936()
-{
+UConverter *Cp936() {
     thread_local ConverterPtr conv = OpenCp936(false);
     return conv.get();
 }
@@ -45,8 +43,7 @@ struct Cp936Table {
     std::bitset<0x10000> missing; // the code page cannot hold the unit
 };
 
-const Cp936Table &Cp936Values()
-{
+const Cp936Table &Cp936Values() {
     static const std::unique_ptr<Cp936Table> table = [] {
         auto t = std::make_unique<Cp936Table>();
         ConverterPtr conv = OpenCp936(true);
@@ -77,8 +74,7 @@ const Cp936Table &Cp936Values()
 
 // Width of the character starting at text[i] (a surrogate pair is one
 // character) and the number of units it takes.
-int WidthAt(QStringView text, qsizetype i, qsizetype *units)
-{
+int WidthAt(QStringView text, qsizetype i, qsizetype *units) {
     const char16_t u = text[i].unicode();
     if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
         *units = 2;
@@ -89,8 +85,7 @@ int WidthAt(QStringView text, qsizetype i, qsizetype *units)
     return table.missing[u] || table.value[u] < 0 ? 2 : 1;
 }
 
-QStringView TrimSpaces(QStringView text)
-{
+QStringView TrimSpaces(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin] == u' ')
@@ -100,8 +95,7 @@ QStringView TrimSpaces(QStringView text)
     return text.mid(begin, end - begin);
 }
 
-int HexDigit(QChar c)
-{
+int HexDigit(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -112,15 +106,13 @@ int HexDigit(QChar c)
     return -1;
 }
 
-bool IsAsciiAlnum(char16_t u)
-{
+bool IsAsciiAlnum(char16_t u) {
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
 // The escape writers put their characters at p and return the end; callers
 // size the text for the longest form (nine characters a unit).
-char16_t *PutByteEscape(char16_t *p, uint byte)
-{
+char16_t *PutByteEscape(char16_t *p, uint byte) {
     static constexpr char16_t hex[] = u"0123456789ABCDEF";
     *p++ = u'%';
     *p++ = hex[(byte >> 4) & 0xF];
@@ -128,8 +120,7 @@ char16_t *PutByteEscape(char16_t *p, uint byte)
     return p;
 }
 
-char16_t *PutUtf8Escapes(char16_t *p, char32_t cp)
-{
+char16_t *PutUtf8Escapes(char16_t *p, char32_t cp) {
     if (cp < 0x80)
         return PutByteEscape(p, cp);
     if (cp < 0x800) {
@@ -146,19 +137,16 @@ char16_t *PutUtf8Escapes(char16_t *p, char32_t cp)
 }
 
 // A text of room for nine characters a unit, and where its writing starts.
-char16_t *EscapeBuffer(QString &out, qsizetype units)
-{
+char16_t *EscapeBuffer(QString &out, qsizetype units) {
     out.resize(units * 9);
     return reinterpret_cast<char16_t *>(out.data());
 }
 
-void FinishEscapes(QString &out, const char16_t *end)
-{
+void FinishEscapes(QString &out, const char16_t *end) {
     out.truncate(end - reinterpret_cast<const char16_t *>(out.constData()));
 }
 
-void AppendCodePoint(QString &out, char32_t cp)
-{
+void AppendCodePoint(QString &out, char32_t cp) {
     if (cp < 0x10000) {
         out += QChar(char16_t(cp));
     } else {
@@ -168,8 +156,7 @@ void AppendCodePoint(QString &out, char32_t cp)
 }
 
 // The byte of a "%XX" escape at i (exactly two hexadecimal digits), or -1.
-int ByteEscapeAt(QStringView s, qsizetype i)
-{
+int ByteEscapeAt(QStringView s, qsizetype i) {
     if (i < 0 || i + 3 > s.size() || s[i] != u'%')
         return -1;
     const int high = HexDigit(s[i + 1]);
@@ -178,8 +165,7 @@ int ByteEscapeAt(QStringView s, qsizetype i)
 }
 
 // The unit of a "%uXXXX" escape at i, or -1. The upper-case "U" only when asked.
-int UnitEscapeAt(QStringView s, qsizetype i, bool upperU)
-{
+int UnitEscapeAt(QStringView s, qsizetype i, bool upperU) {
     if (i + 6 > s.size() || s[i] != u'%' || !(s[i + 1] == u'u' || (upperU && s[i + 1] == u'U')))
         return -1;
     int value = 0;
@@ -195,20 +181,20 @@ int UnitEscapeAt(QStringView s, qsizetype i, bool upperU)
 // UTF-8 lead bytes: entry j and j + 1 bound the leads with j + 1 continuation bytes.
 constexpr std::array<int, 6> kLeadBytes = {0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
 
-int ContinuationCount(int lead)
-{
+int ContinuationCount(int lead) {
     for (int j = 0; j + 1 < int(kLeadBytes.size()); ++j)
         if (lead >= kLeadBytes[j] && lead < kLeadBytes[j + 1])
             return j + 1;
     return -1;
 }
 
-bool IsContinuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
+bool IsContinuation(int byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
 
 enum class Mode { Undecided, MaybeUtf8, Utf8, CodePage };
 
-Mode DecideMode(QStringView s, qsizetype i, int lead)
-{
+Mode DecideMode(QStringView s, qsizetype i, int lead) {
     const int k = ContinuationCount(lead);
     if (k < 0)
         return Mode::CodePage;
@@ -219,8 +205,7 @@ Mode DecideMode(QStringView s, qsizetype i, int lead)
 }
 
 // Decodes the UTF-8 sequence whose lead escape is at i; returns the next position.
-qsizetype DecodeUtf8At(QStringView s, qsizetype i, int lead, QString &out)
-{
+qsizetype DecodeUtf8At(QStringView s, qsizetype i, int lead, QString &out) {
     const int k = ContinuationCount(lead);
     qsizetype next = i + 3;
     if (k < 0)
@@ -238,14 +223,14 @@ qsizetype DecodeUtf8At(QStringView s, qsizetype i, int lead, QString &out)
     }
     static constexpr char32_t shortest[] = {0, 0x80, 0x800, 0x10000};
     // Overlong forms are refused: they would smuggle "/", "." or NUL past the name checks.
-    const bool valid = k <= 3 && value >= shortest[k] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+    const bool valid =
+        k <= 3 && value >= shortest[k] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
     AppendCodePoint(out, valid ? value : char32_t(kReplacement));
     return next;
 }
 
 // Decodes the double-byte character whose lead escape is at i; returns the next position.
-qsizetype DecodeCodePageAt(QStringView s, qsizetype i, int lead, QString &out)
-{
+qsizetype DecodeCodePageAt(QStringView s, qsizetype i, int lead, QString &out) {
     qsizetype next = i + 3;
     QByteArray bytes(1, char(lead));
     if (lead >= 0x81 && lead <= 0xFE) { // 0x80 is the euro sign on its own, 0xFF leads nothing
@@ -268,18 +253,18 @@ qsizetype DecodeCodePageAt(QStringView s, qsizetype i, int lead, QString &out)
 
 } // namespace
 
-qint16 Cp936Value(QChar c) { return Cp936Values().value[c.unicode()]; }
+qint16 Cp936Value(QChar c) {
+    return Cp936Values().value[c.unicode()];
+}
 
-int Cp936Width(const QString &character)
-{
+int Cp936Width(const QString &character) {
     if (character.isEmpty())
         return 0;
     qsizetype units = 0;
     return WidthAt(character, 0, &units);
 }
 
-QByteArray ToCp936(const QString &text)
-{
+QByteArray ToCp936(const QString &text) {
     QByteArray out;
     if (text.isEmpty())
         return out;
@@ -292,7 +277,8 @@ QByteArray ToCp936(const QString &text)
         char *target = out.data();
         for (;;) {
             UErrorCode status = U_ZERO_ERROR;
-            ucnv_fromUnicode(conv, &target, out.data() + out.size(), &source, sourceEnd, nullptr, true, &status);
+            ucnv_fromUnicode(conv, &target, out.data() + out.size(), &source, sourceEnd, nullptr, true,
+                             &status);
             if (status == U_BUFFER_OVERFLOW_ERROR) {
                 const qsizetype used = target - out.data();
                 out.resize(out.size() * 2);
@@ -313,8 +299,7 @@ QByteArray ToCp936(const QString &text)
     return out;
 }
 
-QString FromCp936(const QByteArray &bytes)
-{
+QString FromCp936(const QByteArray &bytes) {
     QString out;
     if (bytes.isEmpty())
         return out;
@@ -348,8 +333,7 @@ QString FromCp936(const QByteArray &bytes)
     return out;
 }
 
-QString UrlEncodeKeyword(const QString &text)
-{
+QString UrlEncodeKeyword(const QString &text) {
     // One pass does the three steps: the first only touches "%", the escapes of
     // the second hold only "%" and hexadecimal digits, and the third touches
     // neither of those.
@@ -379,8 +363,7 @@ QString UrlEncodeKeyword(const QString &text)
     return out;
 }
 
-QString Utf8EscapeText(const QString &text)
-{
+QString Utf8EscapeText(const QString &text) {
     const QStringView v = TrimSpaces(text);
     QString out;
     char16_t *p = EscapeBuffer(out, v.size());
@@ -405,8 +388,7 @@ QString Utf8EscapeText(const QString &text)
     return out;
 }
 
-QString UrlDecodeAuto(const QString &text)
-{
+QString UrlDecodeAuto(const QString &text) {
     QString s = text;
     s.replace(u'+', u' ');
     const qsizetype firstEscape = s.indexOf(u'%');
@@ -469,8 +451,7 @@ QString UrlDecodeAuto(const QString &text)
     }
 }
 
-QString UrlDecodeUtf8(const QString &text)
-{
+QString UrlDecodeUtf8(const QString &text) {
     QString out;
     out.reserve(text.size());
     QByteArray pending;
@@ -507,8 +488,7 @@ QString UrlDecodeUtf8(const QString &text)
     return out;
 }
 
-qint32 HexToLong(const QString &text)
-{
+qint32 HexToLong(const QString &text) {
     const QStringView digits = TrimSpaces(text);
     if (digits.isEmpty() || digits.size() > 8)
         return -1;
@@ -525,14 +505,12 @@ qint32 HexToLong(const QString &text)
     return qint32(value);
 }
 
-QString Utf8ToText(const QByteArray &bytes)
-{
+QString Utf8ToText(const QByteArray &bytes) {
     const qsizetype length = qsizetype(qstrnlen(bytes.constData(), size_t(bytes.size())));
     return QString::fromUtf8(bytes.constData(), length);
 }
 
-QString StripLineBreaks(const QString &text)
-{
+QString StripLineBreaks(const QString &text) {
     QString s = text;
     s.remove(QStringLiteral("\r\n"));
     s.remove(QChar(u'\0'));
@@ -542,8 +520,7 @@ QString StripLineBreaks(const QString &text)
     return TrimSpaces(s).toString();
 }
 
-QString LeftAnsiBytes(const QString &text, int n)
-{
+QString LeftAnsiBytes(const QString &text, int n) {
     if (n <= 0)
         return {};
     qsizetype used = 0;

@@ -24,7 +24,7 @@ public:
         ShowStartWindow,
         ShowWebSearch,
         OpenOptions,
-        ShowDownloadWindow,   // make the download window visible (created when missing)
+        ShowDownloadWindow, // make the download window visible (created when missing)
         OpenCacheViewer,
         OpenAbout,
         OpenUsage,

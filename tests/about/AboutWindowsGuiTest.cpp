@@ -20,16 +20,14 @@
 using namespace dh;
 
 namespace {
-template <class T> T *Find(QWidget *w, const char *name)
-{
+template <class T> T *Find(QWidget *w, const char *name) {
     T *child = w->findChild<T *>(QString::fromUtf8(name));
     EXPECT_TRUE(child) << name;
     return child;
 }
 } // namespace
 
-TEST(AboutWindows, AboutShowsTitleVersionAndOpensSystemInformation)
-{
+TEST(AboutWindows, AboutShowsTitleVersionAndOpensSystemInformation) {
     AboutWindow about;
     EXPECT_EQ(about.objectName(), QStringLiteral("frmAbout"));
     EXPECT_EQ(about.windowTitle(), QStringLiteral("关于『Docharvest』 "));
@@ -62,8 +60,7 @@ TEST(AboutWindows, AboutShowsTitleVersionAndOpensSystemInformation)
     EXPECT_EQ(about.result(), int(QDialog::Accepted));
 }
 
-TEST(AboutWindows, SystemInformationNamesEveryFolderAndVersion)
-{
+TEST(AboutWindows, SystemInformationNamesEveryFolderAndVersion) {
     QStringList items;
     QStringList values;
     for (const auto &[item, value] : SystemInfoRows()) {
@@ -71,15 +68,15 @@ TEST(AboutWindows, SystemInformationNamesEveryFolderAndVersion)
         values.append(value);
         EXPECT_FALSE(value.trimmed().isEmpty()) << item.toStdString();
     }
-    for (const char *wanted : {"操作系统", "处理器", "内存", "Qt 版本", "浏览器引擎", "设置文件", "数据文件夹", "缓存文件夹"})
+    for (const char *wanted :
+         {"操作系统", "处理器", "内存", "Qt 版本", "浏览器引擎", "设置文件", "数据文件夹", "缓存文件夹"})
         EXPECT_TRUE(items.contains(QString::fromUtf8(wanted))) << wanted;
     EXPECT_TRUE(values.contains(ProgramFolder()));
     EXPECT_TRUE(values.contains(QString::fromLatin1(qVersion())));
     EXPECT_TRUE(values.join(QLatin1Char('\n')).contains(QStringLiteral("Chromium ")));
 }
 
-TEST(AboutWindows, UsageNotesAndRightsHelp)
-{
+TEST(AboutWindows, UsageNotesAndRightsHelp) {
     UsageWindow usage;
     EXPECT_EQ(usage.objectName(), QStringLiteral("fUse"));
     EXPECT_EQ(usage.windowTitle(), QStringLiteral("使用说明、技巧和注意事项-Docharvest"));
@@ -90,13 +87,15 @@ TEST(AboutWindows, UsageNotesAndRightsHelp)
         EXPECT_TRUE(notes.contains(QString::fromUtf8(topic))) << topic;
     EXPECT_EQ(Find<QPushButton>(&usage, "Command1")->text(), QStringLiteral("关闭"));
 
-    RightsHelpWindow rights(QStringLiteral("docharvest"), QStringLiteral("Debian 12 版本:12 (内部版本:6.1)[64位]"));
+    RightsHelpWindow rights(QStringLiteral("docharvest"),
+                            QStringLiteral("Debian 12 版本:12 (内部版本:6.1)[64位]"));
     EXPECT_EQ(rights.objectName(), QStringLiteral("Net352"));
     EXPECT_EQ(Find<QLabel>(&rights, "Label1")->text(), QStringLiteral("docharvest"));
     EXPECT_EQ(Find<QLabel>(&rights, "Label2")->text(),
               QStringLiteral("您的操作系统是：Debian 12 版本:12 (内部版本:6.1)[64位]"));
     EXPECT_EQ(Find<QLabel>(&rights, "Label3")->text(),
-              QStringLiteral("请找到安装本软件的目标文件夹，选中docharvest.exe文件，右击鼠标，弹出菜单，点击“属性”，"
-                             "弹出属性窗口，切换到“兼容性”页标签，按照以下图片设置，点击确定。"));
+              QStringLiteral(
+                  "请找到安装本软件的目标文件夹，选中docharvest.exe文件，右击鼠标，弹出菜单，点击“属性”，"
+                  "弹出属性窗口，切换到“兼容性”页标签，按照以下图片设置，点击确定。"));
     EXPECT_FALSE(Find<QLabel>(&rights, "Image1")->pixmap().isNull());
 }

@@ -42,7 +42,8 @@ protected:
         Messages::SetModalHook({});
     }
 
-    int Add(const QString &key, const QString &name, ItemState state, const QString &type = QStringLiteral("pdf")) {
+    int Add(const QString &key, const QString &name, ItemState state,
+            const QString &type = QStringLiteral("pdf")) {
         DownloadListModel *m = m_window->Model();
         m->加入下载列表(key, name, type, m_folder, QString());
         const int row = m->RowOfKey(key);
@@ -89,8 +90,9 @@ TEST_F(DownloadMenus, GuardedEntriesRefuseWhileDownloading) {
     ASSERT_TRUE(m_window->IsDownloading());
     const QStringList before = Keys();
 
-    for (const char *entry : {"menu随机排序列表(打乱)", "menu移除(不删除文件).完成项", "menu移除(不删除文件).清空全部",
-                              "menu移除(不删除文件).全部出错项", "menu批量替换网址"}) {
+    for (const char *entry :
+         {"menu随机排序列表(打乱)", "menu移除(不删除文件).完成项", "menu移除(不删除文件).清空全部",
+          "menu移除(不删除文件).全部出错项", "menu批量替换网址"}) {
         Messages::Clear();
         Trigger(entry);
         ASSERT_EQ(Messages::Shown().size(), 1) << entry;
@@ -163,7 +165,8 @@ TEST_F(DownloadMenus, CancelCopyAndCheckFiles) {
     Select(a);
     Trigger("menu取消下载选中项");
     EXPECT_EQ(m_window->Model()->Item(a).state, ItemState::Failed);
-    EXPECT_EQ(m_window->Model()->Item(a).size, QStringLiteral("等待重新下载")) << "the columns keep their texts";
+    EXPECT_EQ(m_window->Model()->Item(a).size, QStringLiteral("等待重新下载"))
+        << "the columns keep their texts";
     EXPECT_EQ(m_window->Model()->Item(running).state, ItemState::Downloading);
     Trigger("menu复制名称");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("名称甲"));
@@ -228,10 +231,12 @@ TEST_F(DownloadMenus, UrlReplaceDialog) {
     Trigger("menu批量替换网址");
     EXPECT_EQ(caption, QStringLiteral("UrlReplace|网址批量替换-Docharvest"));
     EXPECT_EQ(texts, (QStringList{QStringLiteral("请输入字符串！"), QStringLiteral("closed")}));
-    EXPECT_EQ(Keys(), (QStringList{QStringLiteral("http://new.example/a.pdf"), QStringLiteral("http://mirror.example/b.pdf"),
+    EXPECT_EQ(Keys(), (QStringList{QStringLiteral("http://new.example/a.pdf"),
+                                   QStringLiteral("http://mirror.example/b.pdf"),
                                    QStringLiteral("http://new.example/b.pdf")}));
     EXPECT_EQ(m_window->Model()->Item(0).referrer, QStringLiteral("http://new.example/list"));
-    EXPECT_EQ(LastText(), QStringLiteral("全部网址替换完成！\n1项的新网址与列表中其他项的网址相同，保留了原网址。"));
+    EXPECT_EQ(LastText(),
+              QStringLiteral("全部网址替换完成！\n1项的新网址与列表中其他项的网址相同，保留了原网址。"));
     EXPECT_EQ(Messages::Last()->icon, MsgIcon::Information);
 
     // Without a clash the message is the one line.
@@ -303,8 +308,8 @@ TEST_F(DownloadMenus, ExportNames) {
 // With automatic re-download ticked, the supervisor re-queues failed items
 // through the real operation (addresses rotated) and turns the scheduler on.
 TEST_F(DownloadMenus, AutomaticRedownloadRunsTheRealOperations) {
-    const int failed = Add(QStringLiteral("http://127.0.0.1:9/a.pdf|http://127.0.0.1:9/b.pdf"), QStringLiteral("a"),
-                           ItemState::Failed);
+    const int failed = Add(QStringLiteral("http://127.0.0.1:9/a.pdf|http://127.0.0.1:9/b.pdf"),
+                           QStringLiteral("a"), ItemState::Failed);
     const int page = Add(QStringLiteral("http://127.0.0.1:9/p"), QStringLiteral("p"), ItemState::Done,
                          QStringLiteral("html"));
     m_window->findChild<QCheckBox *>(QStringLiteral("Check3"))->setChecked(true);

@@ -31,7 +31,9 @@ QByteArray Body(int seed) {
     return body;
 }
 
-QString KeptFile() { return QDir(ProgramFolder()).filePath(QStringLiteral("downloads.sqlite")); }
+QString KeptFile() {
+    return QDir(ProgramFolder()).filePath(QStringLiteral("downloads.sqlite"));
+}
 
 // Rows of the kept list as another reader sees them.
 qint64 KeptRows() {
@@ -132,7 +134,8 @@ protected:
                 {QStringLiteral("DH_KEPT_FOLDER"), folder}};
     }
     QStringList PartialFiles() const {
-        return QDir(folder).entryList({QStringLiteral(".docharvest-*")}, QDir::Files | QDir::Hidden | QDir::System);
+        return QDir(folder).entryList({QStringLiteral(".docharvest-*")},
+                                      QDir::Files | QDir::Hidden | QDir::System);
     }
 };
 
@@ -151,7 +154,8 @@ TEST(KeptListChild, DISABLED_DownloadUntilKilled) {
     window->SetMethod(2);
     window->findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(3);
     for (int i = 0; i < urls.size(); ++i)
-        window->Model()->加入下载列表(urls[i], QStringLiteral("k%1").arg(i), QStringLiteral("pdf"), folder, {});
+        window->Model()->加入下载列表(urls[i], QStringLiteral("k%1").arg(i), QStringLiteral("pdf"), folder,
+                                      {});
     window->StartDownloading();
     const auto underWay = [&] {
         for (int row = 0; row < window->Model()->Count(); ++row)
@@ -176,8 +180,9 @@ TEST(KeptListChild, DISABLED_HandOverUntilKilled) {
     for (int batch = 0; batch < 1000; ++batch) {
         const int writes = window->Kept()->Writes();
         for (int i = 0; i < 20000; ++i)
-            model->加入下载列表(QStringLiteral("http://h.example/%1/%2.pdf").arg(batch).arg(i), QStringLiteral("t"),
-                                QStringLiteral("pdf"), qEnvironmentVariable("DH_KEPT_FOLDER"), {});
+            model->加入下载列表(QStringLiteral("http://h.example/%1/%2.pdf").arg(batch).arg(i),
+                                QStringLiteral("t"), QStringLiteral("pdf"),
+                                qEnvironmentVariable("DH_KEPT_FOLDER"), {});
         if (!WaitUntil([&] { return window->Kept()->Writes() > writes; }, 10000))
             std::_Exit(3);
         std::printf("committed %d\n", model->Count());
@@ -257,7 +262,8 @@ TEST_F(Kept, AKillDuringABatchWriteKeepsEveryCommittedItem) {
     ASSERT_GE(int(items.size()), committed);
     EXPECT_EQ(int(items.size()) % 20000, 0) << "a batch is written whole or not at all";
     for (int i = 0; i < committed; i += 997)
-        EXPECT_EQ(items[size_t(i)].key, QStringLiteral("http://h.example/%1/%2.pdf").arg(i / 20000).arg(i % 20000));
+        EXPECT_EQ(items[size_t(i)].key,
+                  QStringLiteral("http://h.example/%1/%2.pdf").arg(i / 20000).arg(i % 20000));
 }
 
 TEST_F(Kept, RestoreOrDiscardAndWhatGoesWithIt) {

@@ -4,8 +4,8 @@
 #include "util/Settings.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -68,16 +68,17 @@ protected:
 // Which items each re-download entry takes, what it does to them, and which
 // files go: only a file the item itself downloaded.
 TEST_F(ListOperations, RedownloadSetsMarkerAndFiles) {
-    const int failedHtml = Add(QStringLiteral("a|b"), QStringLiteral("页"), QStringLiteral("html"), ItemState::Failed,
-                               QStringLiteral("下载失败"));
+    const int failedHtml = Add(QStringLiteral("a|b"), QStringLiteral("页"), QStringLiteral("html"),
+                               ItemState::Failed, QStringLiteral("下载失败"));
     Write(QStringLiteral("页.html"), 10); // the user's own file: a failed transfer leaves nothing
     const int doneHtm = AddDone(QStringLiteral("h1|h2|h3"), QStringLiteral("登录"), QStringLiteral("htm"));
     const int doneXml = AddDone(QStringLiteral("x"), QStringLiteral("feed"), QStringLiteral("xml"));
     const int donePdf = AddDone(QStringLiteral("p"), QStringLiteral("文"), QStringLiteral("pdf"));
-    const int skipped = Add(QStringLiteral("s"), QStringLiteral("旧"), QStringLiteral("pdf"), ItemState::Done, {}, {},
-                            ResultText::ExistsSkipped);
+    const int skipped = Add(QStringLiteral("s"), QStringLiteral("旧"), QStringLiteral("pdf"), ItemState::Done,
+                            {}, {}, ResultText::ExistsSkipped);
     Write(QStringLiteral("旧.pdf"), 10);
-    const int waitingHtm = Add(QStringLiteral("w"), QStringLiteral("等"), QStringLiteral("htm"), ItemState::Waiting);
+    const int waitingHtm =
+        Add(QStringLiteral("w"), QStringLiteral("等"), QStringLiteral("htm"), ItemState::Waiting);
 
     EXPECT_EQ(RedownloadFailed(m_model), 1);
     ExpectRequeued(failedHtml);
@@ -141,10 +142,10 @@ TEST_F(ListOperations, RotationNeverDuplicatesAKey) {
 TEST_F(ListOperations, SmallerThanEntriesUseTheirOwnUnits) {
     const int commas = Add(QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("pdf"), ItemState::Done,
                            QStringLiteral("4,096"), QStringLiteral("4,096"), ResultText::Complete);
-    const int partial = Add(QStringLiteral("2"), QStringLiteral("p"), QStringLiteral("pdf"), ItemState::Failed,
-                            QStringLiteral("4096"), QStringLiteral("2048"));
-    const int waiting = Add(QStringLiteral("3"), QStringLiteral("w"), QStringLiteral("pdf"), ItemState::Waiting,
-                            QStringLiteral("10"), QStringLiteral("10"));
+    const int partial = Add(QStringLiteral("2"), QStringLiteral("p"), QStringLiteral("pdf"),
+                            ItemState::Failed, QStringLiteral("4096"), QStringLiteral("2048"));
+    const int waiting = Add(QStringLiteral("3"), QStringLiteral("w"), QStringLiteral("pdf"),
+                            ItemState::Waiting, QStringLiteral("10"), QStringLiteral("10"));
     const int big = AddDone(QStringLiteral("4"), QStringLiteral("big"), QStringLiteral("pdf"), 6000);
     EXPECT_EQ(RedownloadSmallerThan(m_model, 5000), 1);
     ExpectRequeued(commas);
@@ -172,12 +173,13 @@ TEST_F(ListOperations, SmallerThanEntriesUseTheirOwnUnits) {
 // goes, and never a folder.
 TEST_F(ListOperations, DeleteEntries) {
     const int page = AddDone(QStringLiteral("1"), QStringLiteral("page"), QStringLiteral("html"));
-    const int failed = Add(QStringLiteral("2"), QStringLiteral("bad"), QStringLiteral("pdf"), ItemState::Failed,
-                           QStringLiteral("下载失败"), QStringLiteral("5"), QStringLiteral("1%"));
+    const int failed =
+        Add(QStringLiteral("2"), QStringLiteral("bad"), QStringLiteral("pdf"), ItemState::Failed,
+            QStringLiteral("下载失败"), QStringLiteral("5"), QStringLiteral("1%"));
     Write(QStringLiteral("bad.pdf"), 5);
     const int selected = AddDone(QStringLiteral("3"), QStringLiteral("sel"), QStringLiteral("doc"));
-    const int folderItem = Add(QStringLiteral("4"), QString(), QString(), ItemState::Done, QStringLiteral("1"),
-                               QStringLiteral("1"), ResultText::Complete);
+    const int folderItem = Add(QStringLiteral("4"), QString(), QString(), ItemState::Done,
+                               QStringLiteral("1"), QStringLiteral("1"), ResultText::Complete);
 
     EXPECT_EQ(DeleteWebPageFiles(m_model), 1);
     EXPECT_FALSE(Exists(QStringLiteral("page.html")));
@@ -189,8 +191,9 @@ TEST_F(ListOperations, DeleteEntries) {
     EXPECT_TRUE(Item(failed).size.isEmpty() && Item(failed).percent.isEmpty());
     EXPECT_TRUE(Exists(QStringLiteral("bad.pdf")));
 
-    const int running = Add(QStringLiteral("5"), QStringLiteral("run"), QStringLiteral("pdf"), ItemState::Downloading,
-                            QStringLiteral("900"), QStringLiteral("100"), QStringLiteral("11%"));
+    const int running =
+        Add(QStringLiteral("5"), QStringLiteral("run"), QStringLiteral("pdf"), ItemState::Downloading,
+            QStringLiteral("900"), QStringLiteral("100"), QStringLiteral("11%"));
     EXPECT_EQ(DeleteSelectedFiles(m_model, Flags({selected, folderItem, running})), 2);
     EXPECT_EQ(Item(running).state, ItemState::Downloading) << "its transfer goes on with it";
     EXPECT_EQ(Item(running).percent, QStringLiteral("11%"));
@@ -221,18 +224,19 @@ TEST_F(ListOperations, ShuffleKeepsEveryRow) {
 // Replacement ignores letter case in keys and referrers; a row whose new
 // key another row holds keeps its old one.
 TEST_F(ListOperations, ReplaceInAddresses) {
-    const int a = Add(QStringLiteral("http://OLD.example/a.pdf|http://old.example/b.pdf"), QStringLiteral("a"),
-                      QStringLiteral("pdf"), ItemState::Waiting);
+    const int a = Add(QStringLiteral("http://OLD.example/a.pdf|http://old.example/b.pdf"),
+                      QStringLiteral("a"), QStringLiteral("pdf"), ItemState::Waiting);
     m_model.SetReferrer(a, QStringLiteral("http://Old.Example/list"));
-    const int upper = Add(QStringLiteral("http://OLD.example/x.pdf"), QStringLiteral("x"), QStringLiteral("pdf"),
-                          ItemState::Waiting);
-    const int taken = Add(QStringLiteral("http://new.example/x.pdf"), QStringLiteral("y"), QStringLiteral("pdf"),
-                          ItemState::Waiting);
+    const int upper = Add(QStringLiteral("http://OLD.example/x.pdf"), QStringLiteral("x"),
+                          QStringLiteral("pdf"), ItemState::Waiting);
+    const int taken = Add(QStringLiteral("http://new.example/x.pdf"), QStringLiteral("y"),
+                          QStringLiteral("pdf"), ItemState::Waiting);
     // t -> tt: "t" would take "tt" from the next row, which moves on to "tttt".
     const int t1 = Add(QStringLiteral("t"), QStringLiteral("t1"), QStringLiteral("pdf"), ItemState::Waiting);
     const int t2 = Add(QStringLiteral("tt"), QStringLiteral("t2"), QStringLiteral("pdf"), ItemState::Waiting);
 
-    ReplaceResult r = ReplaceInAddresses(m_model, QStringLiteral("old.EXAMPLE"), QStringLiteral("new.example"));
+    ReplaceResult r =
+        ReplaceInAddresses(m_model, QStringLiteral("old.EXAMPLE"), QStringLiteral("new.example"));
     EXPECT_EQ(Item(a).key, QStringLiteral("http://new.example/a.pdf|http://new.example/b.pdf"));
     EXPECT_EQ(Item(a).referrer, QStringLiteral("http://new.example/list"));
     EXPECT_EQ(Item(upper).key, QStringLiteral("http://OLD.example/x.pdf")) << "its new key is another row's";
@@ -244,7 +248,8 @@ TEST_F(ListOperations, ReplaceInAddresses) {
     EXPECT_EQ(r.kept, 0);
     EXPECT_EQ(Item(t1).key, QStringLiteral("tt"));
     EXPECT_EQ(Item(t2).key, QStringLiteral("tttt"));
-    EXPECT_EQ(Item(taken).key, QStringLiteral("http://new.example/x.pdf").replace(QLatin1Char('t'), QStringLiteral("tt")));
+    EXPECT_EQ(Item(taken).key,
+              QStringLiteral("http://new.example/x.pdf").replace(QLatin1Char('t'), QStringLiteral("tt")));
 
     // A chain: "aab" cannot become "aa" (another row's), so it keeps "aab",
     // which "aabb" wanted: that one keeps its key too.

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, Resume, ::testing::Values(1, 2),
 
 TEST_P(Resume, ADroppedConnectionFinishesWithOneMoreRequestForTheRest) {
     const QByteArray body = Body(1);
-    const int row = AddDocument(QStringLiteral("/half.pdf"), Dropping(body, Ranges::Honour), QStringLiteral("half"));
+    const int row =
+        AddDocument(QStringLiteral("/half.pdf"), Dropping(body, Ranges::Honour), QStringLiteral("half"));
     ASSERT_TRUE(RunAll());
     ASSERT_EQ(Item(row).state, ItemState::Failed);
     EXPECT_EQ(Item(row).result, QStringLiteral("连接中断"));
@@ -132,8 +133,8 @@ TEST_P(Resume, ChangedIgnoredRefusedAndMisfitRangesStartOver) {
             EXPECT_GT(asked.size(), RangeRequestAt(asked) + 1) << path;
         }
     }
-    ExpectOnly({QStringLiteral("in/changed.pdf"), QStringLiteral("in/ignored.pdf"), QStringLiteral("in/misfit.pdf"),
-                QStringLiteral("in/refused.pdf")});
+    ExpectOnly({QStringLiteral("in/changed.pdf"), QStringLiteral("in/ignored.pdf"),
+                QStringLiteral("in/misfit.pdf"), QStringLiteral("in/refused.pdf")});
 }
 
 // Without validators nothing is kept and the next attempt asks for all of it;

@@ -8,16 +8,13 @@
 
 using namespace dh;
 
-namespace
-{
+namespace {
 
-QString Fixture(const char *name)
-{
+QString Fixture(const char *name) {
     return QString::fromUtf8(DH_FIXTURES_DIR) + QStringLiteral("/files/") + QString::fromUtf8(name);
 }
 
-QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
+QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -25,8 +22,7 @@ QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &b
     return QDir::toNativeSeparators(path);
 }
 
-QByteArray PageOfSize(qsizetype size, qsizetype leadingSpaces = 0)
-{
+QByteArray PageOfSize(qsizetype size, qsizetype leadingSpaces = 0) {
     QByteArray page(leadingSpaces, ' ');
     page += "<html><head><title>t</title></head><body>";
     page += QByteArray(size - page.size() - 14, 'x');
@@ -34,8 +30,7 @@ QByteArray PageOfSize(qsizetype size, qsizetype leadingSpaces = 0)
     return page;
 }
 
-DownloadItem ItemIn(const QTemporaryDir &dir, const QString &name, const QString &type)
-{
+DownloadItem ItemIn(const QTemporaryDir &dir, const QString &name, const QString &type) {
     DownloadItem item;
     item.folder = QDir::toNativeSeparators(dir.path()) + QDir::separator();
     item.name = name;
@@ -43,15 +38,13 @@ DownloadItem ItemIn(const QTemporaryDir &dir, const QString &name, const QString
     return item;
 }
 
-void CopyFixture(const char *fixture, const QString &target)
-{
+void CopyFixture(const char *fixture, const QString &target) {
     ASSERT_TRUE(QFile::copy(Fixture(fixture), target)) << fixture;
 }
 
 } // namespace
 
-TEST(TypeDetection, RealFilesGiveTheirTags)
-{
+TEST(TypeDetection, RealFilesGiveTheirTags) {
     const struct {
         const char *file;
         const char *tag;
@@ -94,8 +87,7 @@ TEST(TypeDetection, RealFilesGiveTheirTags)
     EXPECT_EQ(checked, 28);
 }
 
-TEST(TypeDetection, ShortFilesStopAtTheHeadBuffer)
-{
+TEST(TypeDetection, ShortFilesStopAtTheHeadBuffer) {
     QTemporaryDir dir;
     // Three bytes: the fourth byte of the buffer reads as 0, so "CAJ\0" matches.
     EXPECT_EQ(打开文件判断文件类型(Write(dir, QStringLiteral("caj3"), QByteArray::fromHex("43414A"))),
@@ -119,8 +111,7 @@ TEST(TypeDetection, ShortFilesStopAtTheHeadBuffer)
     EXPECT_EQ(打开文件判断文件类型(dir.path()), QString()); // a folder is no file
 }
 
-TEST(TypeDetection, GifAcceptsBothSignatures)
-{
+TEST(TypeDetection, GifAcceptsBothSignatures) {
     QTemporaryDir dir;
     const QByteArray rest(32, '\x01');
     EXPECT_EQ(打开文件判断文件类型(Write(dir, QStringLiteral("a"), "GIF87a" + rest)), QStringLiteral("gif"));
@@ -128,8 +119,7 @@ TEST(TypeDetection, GifAcceptsBothSignatures)
     EXPECT_EQ(打开文件判断文件类型(Write(dir, QStringLiteral("c"), "GIF90a" + rest)), QString());
 }
 
-TEST(TypeDetection, TrailerTagGivesMp3)
-{
+TEST(TypeDetection, TrailerTagGivesMp3) {
     QTemporaryDir dir;
     QByteArray body(1000, '\x11');
     body.replace(body.size() - 128, 3, "TAG");
@@ -140,8 +130,7 @@ TEST(TypeDetection, TrailerTagGivesMp3)
     EXPECT_EQ(打开文件判断文件类型(Write(dir, QStringLiteral("u.bin"), other)), QString());
 }
 
-TEST(TypeDetection, WebPageMarkersInTheHeadOfSmallFiles)
-{
+TEST(TypeDetection, WebPageMarkersInTheHeadOfSmallFiles) {
     QTemporaryDir dir;
     EXPECT_EQ(打开文件判断文件类型(Write(dir, QStringLiteral("p150"), PageOfSize(150 * 1024))),
               QStringLiteral("htm"));
@@ -161,8 +150,7 @@ TEST(TypeDetection, WebPageMarkersInTheHeadOfSmallFiles)
               QStringLiteral("htm"));
 }
 
-TEST(TypeDetection, TicketFileNeedsAllTenMarkers)
-{
+TEST(TypeDetection, TicketFileNeedsAllTenMarkers) {
     QTemporaryDir dir;
     QByteArray ticket =
         "[target]\r\na1=x\r\na2=x\r\nb1=x\r\nb2=x\r\nc1=x\r\nc2=x\r\nd1=x\r\nd2=x\r\ndoctype=x\r\n";
@@ -175,8 +163,7 @@ TEST(TypeDetection, TicketFileNeedsAllTenMarkers)
     EXPECT_EQ(打开文件判断文件类型(Write(dir, QStringLiteral("big"), big)), QString());
 }
 
-TEST(TypeDetection, ExtensionFromContentType)
-{
+TEST(TypeDetection, ExtensionFromContentType) {
     const struct {
         const char *mediaType;
         const char *extension;
@@ -217,8 +204,7 @@ TEST(TypeDetection, ExtensionFromContentType)
             << c.mediaType;
 }
 
-TEST(CorrectItemType, RenamesToTheDetectedTypeAtAFreeName)
-{
+TEST(CorrectItemType, RenamesToTheDetectedTypeAtAFreeName) {
     QTemporaryDir dir;
     DownloadItem item = ItemIn(dir, QStringLiteral("paper"), QStringLiteral("htm"));
     CopyFixture("textract-standardized_text.pdf", ItemFilePath(item));
@@ -242,8 +228,7 @@ TEST(CorrectItemType, RenamesToTheDetectedTypeAtAFreeName)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("paper.pdf"))));
 }
 
-TEST(CorrectItemType, LeavesMatchingUnknownAndMissingFilesAlone)
-{
+TEST(CorrectItemType, LeavesMatchingUnknownAndMissingFilesAlone) {
     QTemporaryDir dir;
     DownloadItem upper = ItemIn(dir, QStringLiteral("a"), QStringLiteral("PDF"));
     CopyFixture("textract-standardized_text.pdf", ItemFilePath(upper));
@@ -267,8 +252,7 @@ TEST(CorrectItemType, LeavesMatchingUnknownAndMissingFilesAlone)
     EXPECT_EQ(ItemFilePath(bare), QDir::toNativeSeparators(dir.filePath(QStringLiteral("d.png"))));
 }
 
-TEST(CorrectItemType, DoesNotRenameWithinTheZipFamily)
-{
+TEST(CorrectItemType, DoesNotRenameWithinTheZipFamily) {
     QTemporaryDir dir;
     const struct {
         const char *fixture;

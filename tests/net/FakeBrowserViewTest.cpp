@@ -8,10 +8,8 @@ using namespace dh;
 using dh::test::FakeBrowserView;
 using dh::test::FakePage;
 
-namespace
-{
-FakePage pageWithNext(const QString &title, int nextHandle, const QString &target)
-{
+namespace {
+FakePage pageWithNext(const QString &title, int nextHandle, const QString &target) {
     FakePage page;
     page.title = title;
     page.snapshot.html = title;
@@ -21,8 +19,7 @@ FakePage pageWithNext(const QString &title, int nextHandle, const QString &targe
 }
 } // namespace
 
-TEST(FakeBrowserView, LoadsCompleteOnTheNextTurnAndFollowClicks)
-{
+TEST(FakeBrowserView, LoadsCompleteOnTheNextTurnAndFollowClicks) {
     FakeBrowserView view;
     view.AddPage(QStringLiteral("http://s/1"),
                  pageWithNext(QStringLiteral("one"), 3, QStringLiteral("http://s/2")));
@@ -63,8 +60,7 @@ TEST(FakeBrowserView, LoadsCompleteOnTheNextTurnAndFollowClicks)
     EXPECT_EQ(view.Navigations().size(), 5);
 }
 
-TEST(FakeBrowserView, QueuedPagesHeldLoadsAndStuckPages)
-{
+TEST(FakeBrowserView, QueuedPagesHeldLoadsAndStuckPages) {
     FakeBrowserView view;
     const QString url = QStringLiteral("http://s/q");
     FakePage first;

@@ -18,18 +18,17 @@ namespace {
 
 class HttpRequest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         QObject::connect(&m_http, &uXMLHTTP::OnDateArrived, &m_http, [this] { ++m_arrived; });
-        QObject::connect(&m_http, &uXMLHTTP::OnDateErr, &m_http, [this](const QString &text) { m_failed.append(text); });
+        QObject::connect(&m_http, &uXMLHTTP::OnDateErr, &m_http,
+                         [this](const QString &text) { m_failed.append(text); });
         ASSERT_TRUE(m_server.Start());
         ASSERT_TRUE(m_dir.isValid());
     }
     void TearDown() override { Clock::SetSpeed(1); }
 
     // Sends a GET and waits for the request to end (an event or DownOK).
-    void Get(const QString &path, const QString &savePath = {})
-    {
+    void Get(const QString &path, const QString &savePath = {}) {
         ASSERT_TRUE(m_http.Open_(QStringLiteral("get"), m_server.Url(path), savePath));
         m_http.Send_();
         // Ten real seconds, whatever the clock's speed.
@@ -37,14 +36,12 @@ protected:
         YieldEvents();
     }
     QString Path(const QString &name) const { return m_dir.filePath(name); }
-    static void Write(const QString &path, const QByteArray &bytes)
-    {
+    static void Write(const QString &path, const QByteArray &bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    static QByteArray Read(const QString &path)
-    {
+    static QByteArray Read(const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
@@ -56,8 +53,7 @@ protected:
     QStringList m_failed; // texts of OnDateErr
 };
 
-TEST_F(HttpRequest, OkBodyReplacesTheFileAtTheSavePath)
-{
+TEST_F(HttpRequest, OkBodyReplacesTheFileAtTheSavePath) {
     DocumentOptions version = DocumentOptions::Bytes("2.0.0\r\n", "text/plain; charset=utf-8");
     version.headers << qMakePair(QByteArray("x-ODD-case"), QByteArray("1"));
     m_server.AddDocument(QStringLiteral("/v/newver.txt"), version);
@@ -72,24 +68,26 @@ TEST_F(HttpRequest, OkBodyReplacesTheFileAtTheSavePath)
     EXPECT_EQ(m_http.StatusText(), QStringLiteral("OK"));
     EXPECT_EQ(m_http.ResponseText(), QStringLiteral("2.0.0\r\n"));
     EXPECT_EQ(m_http.ResponseBody(), QByteArray("2.0.0\r\n"));
-    EXPECT_EQ(m_http.GetResponseHeader(QStringLiteral("content-type")), QStringLiteral("text/plain; charset=utf-8"));
+    EXPECT_EQ(m_http.GetResponseHeader(QStringLiteral("content-type")),
+              QStringLiteral("text/plain; charset=utf-8"));
     // Names in one form on every Qt version; any case finds them.
     EXPECT_TRUE(m_http.GetAllResponseHeaders().contains(QStringLiteral("Content-Length: 7\r\n")));
     EXPECT_TRUE(m_http.GetAllResponseHeaders().contains(QStringLiteral("X-Odd-Case: 1\r\n")));
     EXPECT_EQ(m_http.GetResponseHeader(QStringLiteral("X-ODD-CASE")), QStringLiteral("1"));
     EXPECT_EQ(Read(target), QByteArray("2.0.0\r\n"));
     // Nothing but the target is left in the folder (no temporary file).
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("newver.txt")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("newver.txt")});
 
     // The same instance runs the next request; a GBK page reads as text.
-    m_server.AddDocument(QStringLiteral("/v/gbk.txt"), DocumentOptions::Bytes("\xd6\xd0\xce\xc4", "text/plain; charset=GBK"));
+    m_server.AddDocument(QStringLiteral("/v/gbk.txt"),
+                         DocumentOptions::Bytes("\xd6\xd0\xce\xc4", "text/plain; charset=GBK"));
     Get(QStringLiteral("/v/gbk.txt"));
     EXPECT_EQ(m_arrived, 2);
     EXPECT_EQ(m_http.ResponseText(), QStringLiteral("中文"));
 }
 
-TEST_F(HttpRequest, EmptyOkBodyLeavesAnExistingFileAlone)
-{
+TEST_F(HttpRequest, EmptyOkBodyLeavesAnExistingFileAlone) {
     m_server.AddDocument(QStringLiteral("/v/empty.txt"), DocumentOptions::Bytes({}, "text/plain"));
     const QString target = Path(QStringLiteral("keep.txt"));
     Write(target, "keep me");
@@ -106,8 +104,7 @@ TEST_F(HttpRequest, EmptyOkBodyLeavesAnExistingFileAlone)
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("missing/a.txt"))));
 }
 
-TEST_F(HttpRequest, ErrorStatusesRaiseTheirTableText)
-{
+TEST_F(HttpRequest, ErrorStatusesRaiseTheirTableText) {
     const QString target = Path(QStringLiteral("keep.txt"));
     Write(target, "keep me");
     Get(QStringLiteral("/no/such/file.txt"), target);
@@ -133,8 +130,7 @@ TEST_F(HttpRequest, ErrorStatusesRaiseTheirTableText)
     EXPECT_EQ(uXMLHTTP::StatusDescription(-1), QString());
 }
 
-TEST_F(HttpRequest, ReadyStateEventOnEveryTickAndAbortSilencesTheRest)
-{
+TEST_F(HttpRequest, ReadyStateEventOnEveryTickAndAbortSilencesTheRest) {
     DocumentOptions slow = DocumentOptions::Bytes("late", "text/plain");
     slow.headerDelayMs = 400;
     m_server.AddDocument(QStringLiteral("/v/slow.txt"), slow);
@@ -146,7 +142,8 @@ TEST_F(HttpRequest, ReadyStateEventOnEveryTickAndAbortSilencesTheRest)
     int ticks = 0;
     QObject::connect(timer, &QTimer::timeout, &m_http, [&] { ++ticks; });
     QList<int> states;
-    QObject::connect(&m_http, &uXMLHTTP::OnReadyStateChange, &m_http, [&] { states.append(m_http.ReadyState()); });
+    QObject::connect(&m_http, &uXMLHTTP::OnReadyStateChange, &m_http,
+                     [&] { states.append(m_http.ReadyState()); });
 
     ASSERT_TRUE(m_http.Open_(QStringLiteral("GET"), m_server.Url(QStringLiteral("/v/slow.txt"))));
     m_http.Send_();
@@ -175,10 +172,10 @@ TEST_F(HttpRequest, ReadyStateEventOnEveryTickAndAbortSilencesTheRest)
     EXPECT_EQ(m_http.ReadyState(), 0);
 }
 
-TEST_F(HttpRequest, RefusedRequestsNeverStartPolling)
-{
+TEST_F(HttpRequest, RefusedRequestsNeverStartPolling) {
     auto *timer = m_http.findChild<QTimer *>(QStringLiteral("tmrReader"));
-    for (const char *url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://127.0.0.1/x", "not a url", ""}) {
+    for (const char *url :
+         {"file:///etc/passwd", "javascript:alert(1)", "ftp://127.0.0.1/x", "not a url", ""}) {
         EXPECT_FALSE(m_http.Open_(QStringLiteral("GET"), QString::fromUtf8(url))) << url;
         m_http.Send_();
         EXPECT_FALSE(timer->isActive()) << url;
@@ -200,14 +197,14 @@ TEST_F(HttpRequest, RefusedRequestsNeverStartPolling)
     EXPECT_TRUE(request.Header("X-Test").isEmpty());
 }
 
-TEST_F(HttpRequest, HostileAnswersEndAsFailuresWithoutHoldingTheBody)
-{
+TEST_F(HttpRequest, HostileAnswersEndAsFailuresWithoutHoldingTheBody) {
     const QString target = Path(QStringLiteral("keep.txt"));
     Write(target, "keep me");
     m_http.SetMaxBodySize(64 * 1024);
 
     // Declared too large: refused when the headers arrive.
-    m_server.AddDocument(QStringLiteral("/v/big.bin"), DocumentOptions::Bytes(QByteArray(200 * 1024, 'x'), "application/octet-stream"));
+    m_server.AddDocument(QStringLiteral("/v/big.bin"),
+                         DocumentOptions::Bytes(QByteArray(200 * 1024, 'x'), "application/octet-stream"));
     Get(QStringLiteral("/v/big.bin"), target);
     ASSERT_EQ(m_failed.count(), 1);
     EXPECT_EQ(m_failed.at(0), uXMLHTTP::TooLargeText());

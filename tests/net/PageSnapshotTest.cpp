@@ -5,8 +5,7 @@
 
 using namespace dh;
 
-TEST(PageSnapshot, ReadsEveryPartOfTheScriptAnswer)
-{
+TEST(PageSnapshot, ReadsEveryPartOfTheScriptAnswer) {
     const QByteArray json = R"({"url":"http://h/s?q=1","html":"<html><body></body></html>",
         "elements":[
           [0,"LI"," g ",[1,"http://h/a.pdf","Title\n","Title"],"[PDF]\u00a0","[PDF]\u00a0",-1,0,null],
@@ -75,8 +74,7 @@ TEST(PageSnapshot, ReadsEveryPartOfTheScriptAnswer)
     EXPECT_TRUE(s.gsnLinks.isEmpty());
 }
 
-TEST(PageSnapshot, UnusableTextGivesAnInvalidSnapshot)
-{
+TEST(PageSnapshot, UnusableTextGivesAnInvalidSnapshot) {
     for (const char *text :
          {"", "null", "[]", "{}", "\"text\"", R"({"url":"http://h/"})", R"({"url":5,"html":""})",
           R"({"url":"http://h/","html":"<html>")", "\xff\xfe{"}) {
@@ -87,8 +85,7 @@ TEST(PageSnapshot, UnusableTextGivesAnInvalidSnapshot)
     }
 }
 
-TEST(PageSnapshot, MalformedEntriesAreSkippedAndTheRestKept)
-{
+TEST(PageSnapshot, MalformedEntriesAreSkippedAndTheRestKept) {
     const QByteArray json = R"({"url":"u","html":"h","elements":[
           [0,"LI","g"],
           [-1,"LI","g",null,null,""],

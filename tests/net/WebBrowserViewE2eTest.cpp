@@ -28,8 +28,7 @@
 
 using namespace dh;
 
-namespace
-{
+namespace {
 
 const char *kHitsPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Hits</title></head><body>
 <div id="rso"><ol>
@@ -53,11 +52,9 @@ const char *kFramePage =
     R"(<html><body><ul><li class="g"><a href="/framehit">in a frame</a></li></ul></body></html>)";
 
 // A minimal server for these tests; it records the paths and Cookie headers it saw.
-class LocalServer
-{
+class LocalServer {
 public:
-    LocalServer()
-    {
+    LocalServer() {
         html("/hits", kHitsPage);
         html("/frame", kFramePage);
         html("/page2", "<html><head><title>Page two</title></head><body><p>two</p></body></html>");
@@ -105,29 +102,24 @@ public:
         m_port = m_http.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_http.listen_after_bind(); });
     }
-    ~LocalServer()
-    {
+    ~LocalServer() {
         m_http.stop();
         m_thread.join();
     }
-    QString Url(const char *path, const char *host = "127.0.0.1") const
-    {
+    QString Url(const char *path, const char *host = "127.0.0.1") const {
         return QStringLiteral("http://%1:%2%3").arg(QLatin1String(host)).arg(m_port).arg(QLatin1String(path));
     }
-    bool Saw(const std::string &path)
-    {
+    bool Saw(const std::string &path) {
         std::lock_guard lock(m_mutex);
         return std::find(m_paths.begin(), m_paths.end(), path) != m_paths.end();
     }
-    std::string CookieHeader(const std::string &path)
-    {
+    std::string CookieHeader(const std::string &path) {
         std::lock_guard lock(m_mutex);
         return m_cookies[path];
     }
 
 private:
-    void html(const char *path, const char *body)
-    {
+    void html(const char *path, const char *body) {
         m_http.Get(path, [body](const httplib::Request &, httplib::Response &res) {
             res.set_content(body, "text/html; charset=utf-8");
         });
@@ -142,8 +134,7 @@ private:
 
 // Records the view's notifications.
 struct Recorder {
-    explicit Recorder(BrowserView &view)
-    {
+    explicit Recorder(BrowserView &view) {
         QObject::connect(&view, &BrowserView::documentComplete, &view,
                          [this](const QString &url) { completed.append(url); });
         QObject::connect(&view, &BrowserView::newWindowRequested, &view,
@@ -155,16 +146,14 @@ struct Recorder {
 };
 
 // Navigates and waits for the document; false when it did not complete.
-bool load(BrowserView &view, Recorder &rec, const QString &url, qint64 maxMs = 15000)
-{
+bool load(BrowserView &view, Recorder &rec, const QString &url, qint64 maxMs = 15000) {
     const qsizetype before = rec.completed.size();
     view.Navigate(url);
     EXPECT_TRUE(view.IsBusy());
     return WaitUntil([&] { return rec.completed.size() > before && !view.IsBusy(); }, maxMs);
 }
 
-std::unique_ptr<WebBrowserView> shownView()
-{
+std::unique_ptr<WebBrowserView> shownView() {
     auto view = std::make_unique<WebBrowserView>();
     view->Widget()->resize(800, 600);
     view->Widget()->show();
@@ -173,8 +162,7 @@ std::unique_ptr<WebBrowserView> shownView()
 
 } // namespace
 
-TEST(WebBrowserView, SnapshotReadsTheResultPageAndClicksFollowLinks)
-{
+TEST(WebBrowserView, SnapshotReadsTheResultPageAndClicksFollowLinks) {
     LocalServer server;
     auto view = shownView();
     Recorder rec(*view);
@@ -309,8 +297,7 @@ TEST(WebBrowserView, SnapshotReadsTheResultPageAndClicksFollowLinks)
     EXPECT_EQ(many.elements[9999].labelText, QStringLiteral("[PDF]"));
 }
 
-TEST(WebBrowserView, WindowsCloseRequestsAndScriptDialogs)
-{
+TEST(WebBrowserView, WindowsCloseRequestsAndScriptDialogs) {
     LocalServer server;
     auto view = shownView();
     Recorder rec(*view);
@@ -373,8 +360,7 @@ TEST(WebBrowserView, WindowsCloseRequestsAndScriptDialogs)
     EXPECT_FALSE(view->Click(0));
 }
 
-TEST(WebBrowserView, AStuckPageGivesUpInTimeAndTheViewRecovers)
-{
+TEST(WebBrowserView, AStuckPageGivesUpInTimeAndTheViewRecovers) {
     LocalServer server;
     auto view = shownView();
     Recorder rec(*view);
@@ -401,8 +387,7 @@ TEST(WebBrowserView, AStuckPageGivesUpInTimeAndTheViewRecovers)
     EXPECT_EQ(view->Snapshot().url, server.Url("/page2"));
 }
 
-TEST(WebSession, LoginCookiesOfTheViewReachTheTransfers)
-{
+TEST(WebSession, LoginCookiesOfTheViewReachTheTransfers) {
     LocalServer server;
     WebSession &session = WebSession::Instance();
     EXPECT_EQ(&session, &WebSession::Instance());

@@ -13,25 +13,20 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 
-class ResultListGui : public ::testing::Test
-{
+class ResultListGui : public ::testing::Test {
 protected:
     void SetUp() override { Messages::Clear(); }
     void TearDown() override { Messages::Clear(); }
 
-    void add(const QString &title, const QString &state = {})
-    {
+    void add(const QString &title, const QString &state = {}) {
         const QString key = QStringLiteral("http://docs.example/%1").arg(m_added++);
         panel.model()->AddImported(key, title, QStringLiteral("PDF"), state, {});
         panel.model()->Flush();
     }
-    void run(const char *actionName)
-    {
+    void run(const char *actionName) {
         QMenu *menu = panel.findChild<QMenu *>(QStringLiteral("menu清除"));
         ASSERT_NE(menu, nullptr);
         auto *action = menu->findChild<QAction *>(QString::fromUtf8(actionName));
@@ -39,8 +34,7 @@ protected:
         ASSERT_TRUE(menu->actions().contains(action));
         action->trigger();
     }
-    QStringList titles() const
-    {
+    QStringList titles() const {
         QStringList out;
         for (int i = 0; i < panel.model()->Count(); ++i)
             out << panel.model()->Title(i);
@@ -55,8 +49,7 @@ protected:
     int m_added = 0;
 };
 
-TEST_F(ResultListGui, MenuCarriesTheCommandsInOrder)
-{
+TEST_F(ResultListGui, MenuCarriesTheCommandsInOrder) {
     QMenu *menu = panel.findChild<QMenu *>(QStringLiteral("menu清除"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), QStringLiteral("清除(&C)"));
@@ -73,8 +66,7 @@ TEST_F(ResultListGui, MenuCarriesTheCommandsInOrder)
     EXPECT_EQ(list()->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
-TEST_F(ResultListGui, RemoveByTitleTextIgnoresCase)
-{
+TEST_F(ResultListGui, RemoveByTitleTextIgnoresCase) {
     add(QStringLiteral("a pdf guide"));
     add(QStringLiteral("notes"));
     Messages::QueueAnswer(QStringLiteral("PDF"));
@@ -94,8 +86,7 @@ TEST_F(ResultListGui, RemoveByTitleTextIgnoresCase)
     EXPECT_EQ(titles().size(), 2);
 }
 
-TEST_F(ResultListGui, RemoveShortTitles)
-{
+TEST_F(ResultListGui, RemoveShortTitles) {
     add(QStringLiteral("abcde"));
     add(QStringLiteral("abcdef"));
     add(QStringLiteral("ab"));
@@ -114,8 +105,7 @@ TEST_F(ResultListGui, RemoveShortTitles)
     EXPECT_EQ(label(), QStringLiteral("1"));
 }
 
-TEST_F(ResultListGui, RemoveSelectedAndAnalysed)
-{
+TEST_F(ResultListGui, RemoveSelectedAndAnalysed) {
     for (const char *t : {"a", "b", "c", "d", "e"})
         add(QString::fromUtf8(t),
             QString::fromUtf8(t) == QStringLiteral("d") ? AnalysisState::Success : QString());
@@ -131,8 +121,7 @@ TEST_F(ResultListGui, RemoveSelectedAndAnalysed)
     EXPECT_TRUE(Messages::Shown().isEmpty()); // these two ask and report nothing
 }
 
-TEST_F(ResultListGui, ClearAllAsksFirst)
-{
+TEST_F(ResultListGui, ClearAllAsksFirst) {
     add(QStringLiteral("a"));
     add(QStringLiteral("b"));
     Messages::QueueAnswer(QStringLiteral("no"));
@@ -147,8 +136,7 @@ TEST_F(ResultListGui, ClearAllAsksFirst)
     EXPECT_EQ(label(), QStringLiteral("0"));
 }
 
-TEST_F(ResultListGui, SelectByScript)
-{
+TEST_F(ResultListGui, SelectByScript) {
     add(QStringLiteral("中文资料"));
     add(QStringLiteral("機器學習"));
     add(QStringLiteral("plain"));
@@ -175,8 +163,7 @@ TEST_F(ResultListGui, SelectByScript)
     EXPECT_EQ(panel.model()->Key(1), QStringLiteral("http://docs.example/1"));
 }
 
-TEST_F(ResultListGui, AnalysisBlocksEveryRemovingCommand)
-{
+TEST_F(ResultListGui, AnalysisBlocksEveryRemovingCommand) {
     add(QStringLiteral("a pdf guide"), AnalysisState::Success);
     selectAll();
     panel.setProperty("analysisRunning", true);
@@ -194,8 +181,7 @@ TEST_F(ResultListGui, AnalysisBlocksEveryRemovingCommand)
     EXPECT_EQ(panel.model()->Count(), 1);
 }
 
-TEST_F(ResultListGui, EmptyListStillAsksForTheArgument)
-{
+TEST_F(ResultListGui, EmptyListStillAsksForTheArgument) {
     for (const char *name :
          {"menu清除标题含指定字符项", "menu清除标题不含指定字符项", "menu清除小于等于指定字符数目的项"}) {
         SCOPED_TRACE(name);
@@ -212,8 +198,7 @@ TEST_F(ResultListGui, EmptyListStillAsksForTheArgument)
     EXPECT_EQ(label(), QStringLiteral("0"));
 }
 
-TEST_F(ResultListGui, CountFollowsAddsAndRightPressOpensTheMenu)
-{
+TEST_F(ResultListGui, CountFollowsAddsAndRightPressOpensTheMenu) {
     panel.model()->加入LV1(QStringLiteral("t"), QStringLiteral("http://a"), {}, {}, {}, {});
     panel.model()->加入LV1(QStringLiteral("t"), QStringLiteral("http://a"), {}, {}, {}, {});
     // The label follows within a moment, not per row.

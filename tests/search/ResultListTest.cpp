@@ -11,31 +11,26 @@
 
 #include <climits>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 
 struct RecordingSink : ResultRowSink {
     QList<ResultRow> rows;
     void Append(const ResultRow &row) override { rows.append(row); }
 };
 
-QString url(int i)
-{
+QString url(int i) {
     return QStringLiteral("http://docs.example/f%1.pdf").arg(i);
 }
 
-void fill(ResultListModel &model, int n)
-{
+void fill(ResultListModel &model, int n) {
     for (int i = 0; i < n; ++i)
         model.加入LV1(QStringLiteral("title %1").arg(i), url(i), QStringLiteral("http://serp/%1").arg(i / 10),
                       QStringLiteral("PDF"), QString(), QString());
     model.Flush();
 }
 
-TEST(ResultListModel, AddKeepsFirstOfDuplicateAndTellsSinkOnce)
-{
+TEST(ResultListModel, AddKeepsFirstOfDuplicateAndTellsSinkOnce) {
     ResultListModel model;
     RecordingSink sink;
     model.SetSink(&sink);
@@ -61,8 +56,7 @@ TEST(ResultListModel, AddKeepsFirstOfDuplicateAndTellsSinkOnce)
     EXPECT_EQ(sink.rows.size(), 2);
 }
 
-TEST(ResultListModel, ImportSkipsExistingKeysWithoutTheSink)
-{
+TEST(ResultListModel, ImportSkipsExistingKeysWithoutTheSink) {
     ResultListModel model;
     RecordingSink sink;
     model.SetSink(&sink);
@@ -79,8 +73,7 @@ TEST(ResultListModel, ImportSkipsExistingKeysWithoutTheSink)
     EXPECT_EQ(sink.rows.size(), 1);
 }
 
-TEST(ResultListModel, ViewShowsColumnsAndRowsOutOfRangeReadEmpty)
-{
+TEST(ResultListModel, ViewShowsColumnsAndRowsOutOfRangeReadEmpty) {
     ResultListModel model;
     const QStringList captions{QStringLiteral("标题"), QStringLiteral("类型"), QStringLiteral("分析状态"),
                                QStringLiteral("保存路径"), QStringLiteral(" ")};
@@ -107,8 +100,7 @@ TEST(ResultListModel, ViewShowsColumnsAndRowsOutOfRangeReadEmpty)
     model.SetState(7, AnalysisState::Success); // ignored, no crash
 }
 
-TEST(ResultListModel, RemovalKeepsKeyIndexAndViewIndexesRight)
-{
+TEST(ResultListModel, RemovalKeepsKeyIndexAndViewIndexesRight) {
     // Few blocks are removed one by one, many blocks by a reset; both must
     // leave the key index and the surviving rows right.
     for (const int step : {40, 2}) {
@@ -133,8 +125,7 @@ TEST(ResultListModel, RemovalKeepsKeyIndexAndViewIndexesRight)
     }
 }
 
-TEST(ResultListModel, RemoveNothingAndClear)
-{
+TEST(ResultListModel, RemoveNothingAndClear) {
     ResultListModel model;
     EXPECT_EQ(model.RemoveIf([](int, const ResultRow &) { return true; }), 0);
     fill(model, 5);
@@ -148,8 +139,7 @@ TEST(ResultListModel, RemoveNothingAndClear)
     EXPECT_TRUE(model.加入LV1(QStringLiteral("t"), url(1), {}, {}, {}, {}));
 }
 
-TEST(ResultListModel, StatesAndTitlesChangeInPlace)
-{
+TEST(ResultListModel, StatesAndTitlesChangeInPlace) {
     ResultListModel model;
     fill(model, 3);
     int changes = 0;
@@ -164,8 +154,7 @@ TEST(ResultListModel, StatesAndTitlesChangeInPlace)
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("new"));
 }
 
-TEST(ResultListModel, HundredThousandRowsStayLinear)
-{
+TEST(ResultListModel, HundredThousandRowsStayLinear) {
     // Quadratic adding or removing would take minutes here and time out.
     ResultListModel model;
     QTreeView view;
@@ -181,8 +170,7 @@ TEST(ResultListModel, HundredThousandRowsStayLinear)
     EXPECT_EQ(model.IndexOf(url(20)), 0);
 }
 
-TEST(WholeNumberOrZero, NumericAnswersOnly)
-{
+TEST(WholeNumberOrZero, NumericAnswersOnly) {
     EXPECT_EQ(WholeNumberOrZero(QStringLiteral(" 5 ")), 5);
     EXPECT_EQ(WholeNumberOrZero(QStringLiteral("5.9")), 5);
     EXPECT_EQ(WholeNumberOrZero(QStringLiteral("-3")), -3);
@@ -193,8 +181,7 @@ TEST(WholeNumberOrZero, NumericAnswersOnly)
     EXPECT_EQ(WholeNumberOrZero(QString()), 0);
 }
 
-TEST(ListColumns, WidthCodes)
-{
+TEST(ListColumns, WidthCodes) {
     QStandardItemModel model(2, 3);
     model.setHorizontalHeaderLabels(
         {QStringLiteral("a rather long column caption"), QStringLiteral("b"), QStringLiteral("c")});

@@ -1,11 +1,11 @@
 // The batch driver over a scripted view and a host of our own: the order of
 // the searches, paging, the done list, the block page and the stop requests;
 // then the driver inside a window over the scripted view.
+#include "search/SearchDriver.h"
 #include "search/ListFile.h"
 #include "search/QueryBuilder.h"
 #include "search/ResultListModel.h"
 #include "search/ResultListPanel.h"
-#include "search/SearchDriver.h"
 #include "search/SearchWindow.h"
 #include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
@@ -51,15 +51,13 @@ public:
     QString ChooseBase() override { return base; }
     QStringList KeywordGroups() const override { return groups; }
     QStringList Types() const override { return types; }
-    QString BuildUrl(const QString &b, const QString &group, const QString &type) const override
-    {
+    QString BuildUrl(const QString &b, const QString &group, const QString &type) const override {
         return b + QStringLiteral("?q=") + group + QStringLiteral("&t=") + type;
     }
     bool PromptForSaveLocation() const override { return prompt; }
     void ShowSaveLocationDialog() override { ++dialogs; }
     void AddRow(const QString &title, const QString &url, const QString &pageAddress, const QString &type,
-                const QString &folder, const QString &) override
-    {
+                const QString &folder, const QString &) override {
         for (const Row &r : std::as_const(rows))
             if (r.url == url)
                 return; // the list keeps one row per address
@@ -73,8 +71,7 @@ public:
 };
 
 // One result page: one LI hit, and a next link (handle 50) when `next` is set.
-FakePage resultPage(const QString &hitUrl, const QString &next = {})
-{
+FakePage resultPage(const QString &hitUrl, const QString &next = {}) {
     FakePage page;
     SnapElement hit;
     hit.handle = 10;
@@ -95,26 +92,23 @@ FakePage resultPage(const QString &hitUrl, const QString &next = {})
     return page;
 }
 
-FakePage captchaPage()
-{
+FakePage captchaPage() {
     FakePage page;
-    page.snapshot.html =
-        QStringLiteral("<html><body>Our systems have detected unusual traffic from your computer network.</body></html>");
+    page.snapshot.html = QStringLiteral(
+        "<html><body>Our systems have detected unusual traffic from your computer network.</body></html>");
     return page;
 }
 
 class SearchDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Messages::Clear();
         Clock::SetSpeed(50); // the one-second settles
     }
     void TearDown() override { Clock::SetSpeed(1); }
 
     // Each search has two pages: page 1 links to page 2, which has no next link.
-    void addSearch(const QString &group, const QString &type)
-    {
+    void addSearch(const QString &group, const QString &type) {
         const QString url = host.BuildUrl(host.base, group, type);
         const QString p2 = url + QStringLiteral("&start=10");
         view.AddPage(url, resultPage(QStringLiteral("http://d/") + group + type + QStringLiteral("1"), p2));
@@ -128,8 +122,7 @@ protected:
 
 } // namespace
 
-TEST_F(SearchDriverTest, BatchRunsEverySearchInOrderAndPagesThroughEach)
-{
+TEST_F(SearchDriverTest, BatchRunsEverySearchInOrderAndPagesThroughEach) {
     host.groups = {QStringLiteral("a"), QStringLiteral("  "), QStringLiteral("b")};
     for (const QString &g : {QStringLiteral("a"), QStringLiteral("b")})
         for (const QString &t : host.types)
@@ -157,7 +150,7 @@ TEST_F(SearchDriverTest, BatchRunsEverySearchInOrderAndPagesThroughEach)
                                      QStringLiteral("&start=10"));
     EXPECT_EQ(host.rows[7].url, QStringLiteral("http://d/bdoc2"));
     EXPECT_EQ(host.rows[0].type, QStringLiteral("PDF")); // from the page's type tag
-    EXPECT_TRUE(host.rows[0].folder.isEmpty()); // no prompt: no folder
+    EXPECT_TRUE(host.rows[0].folder.isEmpty());          // no prompt: no folder
     EXPECT_EQ(host.dialogs, 0);
     EXPECT_FALSE(driver.BatchRunning());
     EXPECT_TRUE(driver.BatchStop());
@@ -165,8 +158,7 @@ TEST_F(SearchDriverTest, BatchRunsEverySearchInOrderAndPagesThroughEach)
     EXPECT_EQ(batchStates, (QList<bool>{true, false}));
 }
 
-TEST_F(SearchDriverTest, PromptSettingShowsTheDialogOnceAndFillsTheFolder)
-{
+TEST_F(SearchDriverTest, PromptSettingShowsTheDialogOnceAndFillsTheFolder) {
     host.groups = {QStringLiteral("a")};
     host.types = {QStringLiteral("pdf")};
     host.prompt = true;
@@ -177,8 +169,7 @@ TEST_F(SearchDriverTest, PromptSettingShowsTheDialogOnceAndFillsTheFolder)
     EXPECT_EQ(host.rows[0].folder, QStringLiteral("/dl"));
 }
 
-TEST_F(SearchDriverTest, BlockPageEndsTheBatchAndStaysShown)
-{
+TEST_F(SearchDriverTest, BlockPageEndsTheBatchAndStaysShown) {
     host.groups = {QStringLiteral("a"), QStringLiteral("b")};
     const QString url = host.BuildUrl(host.base, QStringLiteral("a"), QStringLiteral("pdf"));
     const QString p2 = url + QStringLiteral("&start=10");
@@ -203,8 +194,7 @@ TEST_F(SearchDriverTest, BlockPageEndsTheBatchAndStaysShown)
     EXPECT_EQ(host.rows.size(), 3);
 }
 
-TEST_F(SearchDriverTest, BlockedBatchGoesOnFromWhereItStoppedWhenTheUserAsks)
-{
+TEST_F(SearchDriverTest, BlockedBatchGoesOnFromWhereItStoppedWhenTheUserAsks) {
     host.groups = {QStringLiteral("a"), QStringLiteral("b")};
     host.types = {QStringLiteral("pdf")};
     const QString url = host.BuildUrl(host.base, QStringLiteral("a"), QStringLiteral("pdf"));
@@ -235,8 +225,7 @@ TEST_F(SearchDriverTest, BlockedBatchGoesOnFromWhereItStoppedWhenTheUserAsks)
     EXPECT_FALSE(driver.BlockedPlace());
 }
 
-TEST_F(SearchDriverTest, BlockedPlaceIsForgottenOnNoOrOtherSearches)
-{
+TEST_F(SearchDriverTest, BlockedPlaceIsForgottenOnNoOrOtherSearches) {
     host.groups = {QStringLiteral("a")};
     host.types = {QStringLiteral("pdf")};
     const QString url = host.BuildUrl(host.base, QStringLiteral("a"), QStringLiteral("pdf"));
@@ -264,8 +253,7 @@ TEST_F(SearchDriverTest, BlockedPlaceIsForgottenOnNoOrOtherSearches)
     EXPECT_FALSE(driver.BlockedPlace());
 }
 
-TEST_F(SearchDriverTest, UnreadablePageIsNotedInTheStatusBar)
-{
+TEST_F(SearchDriverTest, UnreadablePageIsNotedInTheStatusBar) {
     FakePage odd;
     odd.snapshot.html = QStringLiteral("<html>a layout nobody knows</html>");
     odd.snapshot.resultLinks = 25;
@@ -281,8 +269,7 @@ TEST_F(SearchDriverTest, UnreadablePageIsNotedInTheStatusBar)
     EXPECT_EQ(host.notes.last(), QString());
 }
 
-TEST_F(SearchDriverTest, StopDuringTheDelayEndsTheBatchAtOnce)
-{
+TEST_F(SearchDriverTest, StopDuringTheDelayEndsTheBatchAtOnce) {
     Clock::SetSpeed(1);
     host.groups = {QStringLiteral("a"), QStringLiteral("b")};
     host.delay = 100;
@@ -300,8 +287,7 @@ TEST_F(SearchDriverTest, StopDuringTheDelayEndsTheBatchAtOnce)
     EXPECT_EQ(driver.DoneText(), QStringLiteral("a(pdf) "));
 }
 
-TEST_F(SearchDriverTest, RefusalsAndAddAllStop)
-{
+TEST_F(SearchDriverTest, RefusalsAndAddAllStop) {
     host.base.clear();
     driver.BatchClicked();
     ASSERT_TRUE(Messages::Last());
@@ -327,8 +313,7 @@ TEST_F(SearchDriverTest, RefusalsAndAddAllStop)
     EXPECT_EQ(host.rows.size(), 1);
 }
 
-TEST_F(SearchDriverTest, PageThatNeverLoadsIsGivenUp)
-{
+TEST_F(SearchDriverTest, PageThatNeverLoadsIsGivenUp) {
     Clock::SetSpeed(2000); // 60 s in 30 ms
     const QString p1 = QStringLiteral("http://s/p1");
     const QString p2 = QStringLiteral("http://s/p2");
@@ -343,8 +328,7 @@ TEST_F(SearchDriverTest, PageThatNeverLoadsIsGivenUp)
     view.FinishLoad();
 }
 
-TEST_F(SearchDriverTest, DelayReadsTheSecondsAnewAtEveryCheck)
-{
+TEST_F(SearchDriverTest, DelayReadsTheSecondsAnewAtEveryCheck) {
     Clock::SetSpeed(1);
     host.delay = 100;
     QTimer::singleShot(100, &view, [this] { host.delay = 0; });
@@ -355,8 +339,7 @@ TEST_F(SearchDriverTest, DelayReadsTheSecondsAnewAtEveryCheck)
 }
 
 // The driver inside its window (not shown): the auto-save box and the close refusals.
-TEST_F(SearchDriverTest, WindowKeepsRowsAndRefusesToCloseWhileBusyEvenWhenHidden)
-{
+TEST_F(SearchDriverTest, WindowKeepsRowsAndRefusesToCloseWhileBusyEvenWhenHidden) {
     Settings::Write(Keys::AskSaveLocation, 0);
     auto *fake = new FakeBrowserView;
     QPointer<SearchWindow> w = new SearchWindow(Engine::Web, fake);
@@ -367,8 +350,8 @@ TEST_F(SearchDriverTest, WindowKeepsRowsAndRefusesToCloseWhileBusyEvenWhenHidden
     for (const char *name : {"Check8", "Check9", "Check10", "Check11"})
         w->findChild<QCheckBox *>(QString::fromUtf8(name))->setChecked(false);
     w->findChild<QCheckBox *>(QStringLiteral("Check16"))->setChecked(true); // set from code, not clicked
-    const QString url = BuildSearchUrl(Engine::Web, QStringLiteral("http://s/search"), QStringLiteral("zh-CN"),
-                                       QStringLiteral("a"), QStringLiteral("pdf"));
+    const QString url = BuildSearchUrl(Engine::Web, QStringLiteral("http://s/search"),
+                                       QStringLiteral("zh-CN"), QStringLiteral("a"), QStringLiteral("pdf"));
     fake->AddPage(url, resultPage(QStringLiteral("http://d/1.pdf")));
 
     bool batchCloseAccepted = true;
@@ -388,7 +371,9 @@ TEST_F(SearchDriverTest, WindowKeepsRowsAndRefusesToCloseWhileBusyEvenWhenHidden
     {
         AutoSaveList list;
         ASSERT_TRUE(list.open(file).ok());
-        ASSERT_TRUE(list.append(QStringLiteral("http://d/2.pdf"), QStringLiteral("two"), QStringLiteral("PDF"), {}).ok());
+        ASSERT_TRUE(
+            list.append(QStringLiteral("http://d/2.pdf"), QStringLiteral("two"), QStringLiteral("PDF"), {})
+                .ok());
     }
     bool importCloseAccepted = true;
     QTimer::singleShot(0, w, [&] { importCloseAccepted = w->close(); });

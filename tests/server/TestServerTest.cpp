@@ -30,16 +30,14 @@ struct RawResponse {
     bool closed = false; // the server closed the connection
 
     QByteArray StatusLine() const { return head.left(head.indexOf("\r\n")); }
-    bool HasHeader(const QByteArray &name) const
-    {
+    bool HasHeader(const QByteArray &name) const {
         return head.toLower().contains("\r\n" + name.toLower() + ":");
     }
 };
 
 // Sends a request byte for byte and reads until the server closes or the
 // time is up, so that status lines and framing can be checked as sent.
-RawResponse RawRequest(int port, const QByteArray &request, int timeoutMs = 5000)
-{
+RawResponse RawRequest(int port, const QByteArray &request, int timeoutMs = 5000) {
     RawResponse out;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -72,24 +70,20 @@ RawResponse RawRequest(int port, const QByteArray &request, int timeoutMs = 5000
     return out;
 }
 
-RawResponse RawGet(int port, const QByteArray &target, const QByteArray &extraHeaders = {})
-{
+RawResponse RawGet(int port, const QByteArray &target, const QByteArray &extraHeaders = {}) {
     return RawRequest(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
 }
 
-QString Html(const httplib::Result &res)
-{
+QString Html(const httplib::Result &res) {
     return res ? QString::fromUtf8(QByteArray::fromStdString(res->body)) : QString();
 }
 
-int Count(const QString &text, const QString &what)
-{
+int Count(const QString &text, const QString &what) {
     return int(text.count(what));
 }
 
 // href of the #nav / #gs_n anchor whose text is the next-page word, "&amp;" undone.
-QString NextHref(const QString &html, const QString &word)
-{
+QString NextHref(const QString &html, const QString &word) {
     const QRegularExpression re(
         QStringLiteral("<a href=\"([^\"]*)\">(?:<span[^>]*></span>)?(?:<b>)?%1(?:</b>)?</a>")
             .arg(QRegularExpression::escape(word)));
@@ -99,8 +93,7 @@ QString NextHref(const QString &html, const QString &word)
 
 class TestServerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(server.Start());
         client = std::make_unique<httplib::Client>("127.0.0.1", server.Port());
         client->set_url_encode(false);
@@ -115,8 +108,7 @@ const char *kWebQuery =
     "/search?hl=zh-CN&safe=off&as_rights=%E4%B8%8D%E6%8C%89%E7%85%A7%E8%AE%B8%E5%8F%AF%E8%BF%87%E6%BB%A4"
     "&as_q=deep%20learning&as_qdr=all&as_filetype=pdf";
 
-TEST_F(TestServerTest, WebPagesDifferPerPageAndCarryNextLinksUntilTheLast)
-{
+TEST_F(TestServerTest, WebPagesDifferPerPageAndCarryNextLinksUntilTheLast) {
     SerpConfig config;
     config.resultsPerPage = 4;
     config.pages = 3;
@@ -157,8 +149,7 @@ TEST_F(TestServerTest, WebPagesDifferPerPageAndCarryNextLinksUntilTheLast)
     EXPECT_EQ(server.SearchRequestCount(), 4);
 }
 
-TEST_F(TestServerTest, QueryDecodingAndLayouts)
-{
+TEST_F(TestServerTest, QueryDecodingAndLayouts) {
     // Code page 936 escapes (深度) and UTF-8 escapes give the same group.
     const QString gbk = Html(client->Get("/search?hl=en&as_q=%C9%EE%B6%C8&as_filetype=doc"));
     const QString utf8 = Html(client->Get("/search?hl=en&as_q=%E6%B7%B1%E5%BA%A6&as_filetype=doc"));
@@ -213,8 +204,7 @@ TEST_F(TestServerTest, QueryDecodingAndLayouts)
     EXPECT_EQ(redirect->get_header_value("Location"), url.toStdString());
 }
 
-TEST_F(TestServerTest, CaptchaAtTheConfiguredRequestForAQueryAndViaRedirect)
-{
+TEST_F(TestServerTest, CaptchaAtTheConfiguredRequestForAQueryAndViaRedirect) {
     const QString english =
         QStringLiteral("Our systems have detected unusual traffic from your computer network");
     server.SetCaptcha({CaptchaKind::English, 3, QString(), false});
@@ -248,8 +238,7 @@ TEST_F(TestServerTest, CaptchaAtTheConfiguredRequestForAQueryAndViaRedirect)
               10);
 }
 
-TEST_F(TestServerTest, RequestLogKeepsOrderRawTargetsAndHeaders)
-{
+TEST_F(TestServerTest, RequestLogKeepsOrderRawTargetsAndHeaders) {
     client->Get(kWebQuery, {{"Referer", "http://r.example/x?q=%C9%EE+a%20b"}, {"User-Agent", "UA/1"}});
     client->Get("/favicon.ico");
     client->Get("/scholar?hl=zh-CN&q=C%23+filetype:doc", {{"Cookie", "a=1; dh_session=ok"}});
@@ -282,8 +271,7 @@ TEST_F(TestServerTest, RequestLogKeepsOrderRawTargetsAndHeaders)
     EXPECT_TRUE(server.Requests().isEmpty());
 }
 
-TEST_F(TestServerTest, DefaultDocumentsAreValidFilesOfTheirType)
-{
+TEST_F(TestServerTest, DefaultDocumentsAreValidFilesOfTheirType) {
     const auto pdf = client->Get(
         SerpPages::DocumentPath(QStringLiteral("deep learning"), QStringLiteral("pdf"), 2, 3).toStdString());
     ASSERT_TRUE(pdf);
@@ -307,8 +295,7 @@ TEST_F(TestServerTest, DefaultDocumentsAreValidFilesOfTheirType)
     EXPECT_EQ(client->Get("/files/../SOURCES.md")->status, 404);
 }
 
-TEST_F(TestServerTest, DocumentHeadersFramingAndStatusLines)
-{
+TEST_F(TestServerTest, DocumentHeadersFramingAndStatusLines) {
     DocumentOptions sized;
     sized.size = 5000;
     sized.contentDisposition = "attachment; filename=\"\xE6\x8A\xA5\xE5\x91\x8A.PDF\"";
@@ -373,8 +360,7 @@ TEST_F(TestServerTest, DocumentHeadersFramingAndStatusLines)
     EXPECT_EQ(client->Get("/files/slow.bin")->body, std::string(400, 'z'));
 }
 
-TEST_F(TestServerTest, RedirectNotFoundHtmlAndFixtures)
-{
+TEST_F(TestServerTest, RedirectNotFoundHtmlAndFixtures) {
     DocumentOptions moved;
     moved.redirectTo = QStringLiteral("/docs/target-1-1.pdf");
     server.AddDocument(QStringLiteral("/files/moved.pdf"), moved);
@@ -408,8 +394,7 @@ TEST_F(TestServerTest, RedirectNotFoundHtmlAndFixtures)
     EXPECT_EQ(QByteArray::fromStdString(served->body), doc.readAll());
 }
 
-TEST_F(TestServerTest, CookieProtectedDocumentAndLogin)
-{
+TEST_F(TestServerTest, CookieProtectedDocumentAndLogin) {
     DocumentOptions secret;
     secret.requiresLogin = true;
     server.AddDocument(QStringLiteral("/files/secret.pdf"), secret);
@@ -449,8 +434,7 @@ TEST_F(TestServerTest, CookieProtectedDocumentAndLogin)
               "text/html; charset=utf-8");
 }
 
-TEST_F(TestServerTest, StopReturnsPromptlyWithStalledBodiesAndDelayedPages)
-{
+TEST_F(TestServerTest, StopReturnsPromptlyWithStalledBodiesAndDelayedPages) {
     DocumentOptions stalled;
     stalled.size = 5000;
     stalled.stallAfter = 100;
@@ -487,8 +471,7 @@ TEST_F(TestServerTest, StopReturnsPromptlyWithStalledBodiesAndDelayedPages)
     EXPECT_TRUE(search.get().body.isEmpty());
 }
 
-TEST_F(TestServerTest, ClientsLeavingStalledBodiesFreeTheServer)
-{
+TEST_F(TestServerTest, ClientsLeavingStalledBodiesFreeTheServer) {
     DocumentOptions stalled;
     stalled.stallAfter = 10;
     server.AddDocument(QStringLiteral("/files/stalled.pdf"), stalled);

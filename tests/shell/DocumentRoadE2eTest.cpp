@@ -25,8 +25,7 @@
 
 using namespace dh;
 
-TEST(DocumentRoad, FromKeywordGroupToNamedFilesOnDisk)
-{
+TEST(DocumentRoad, FromKeywordGroupToNamedFilesOnDisk) {
     test::TestServer server;
     ASSERT_TRUE(server.Start());
     test::SerpConfig config;
@@ -81,12 +80,12 @@ TEST(DocumentRoad, FromKeywordGroupToNamedFilesOnDisk)
     delete w;
 }
 
-TEST(DocumentRoad, LoginInTheBrowserViewIsSharedWithTheDownloads)
-{
+TEST(DocumentRoad, LoginInTheBrowserViewIsSharedWithTheDownloads) {
     test::TestServer server;
     ASSERT_TRUE(server.Start());
     server.SetLogin({});
-    test::DocumentOptions protectedDoc = test::DocumentOptions::Bytes("%PDF-1.4 members only", "application/pdf");
+    test::DocumentOptions protectedDoc =
+        test::DocumentOptions::Bytes("%PDF-1.4 members only", "application/pdf");
     protectedDoc.requiresLogin = true;
     server.AddDocument(QStringLiteral("/members/paper.pdf"), protectedDoc);
     QTemporaryDir dir;
@@ -94,10 +93,12 @@ TEST(DocumentRoad, LoginInTheBrowserViewIsSharedWithTheDownloads)
 
     auto *d = new DownloadWindow;
     const QString url = server.Url(QStringLiteral("/members/paper.pdf"));
-    d->Model()->加入下载列表(url, QStringLiteral("paper"), QStringLiteral("pdf"), dir.path() + QLatin1Char('/'), QString());
+    d->Model()->加入下载列表(url, QStringLiteral("paper"), QStringLiteral("pdf"),
+                             dir.path() + QLatin1Char('/'), QString());
     d->StartDownloading();
     ASSERT_TRUE(WaitUntil([&] { return d->Model()->检测是否下载列表完毕() && !d->BusyFlag(); }, 20000));
-    EXPECT_EQ(d->Model()->Item(0).type, QStringLiteral("htm")) << "without the login the server answers a page";
+    EXPECT_EQ(d->Model()->Item(0).type, QStringLiteral("htm"))
+        << "without the login the server answers a page";
 
     // Log in inside the browser view, then download again.
     WebBrowserView view;
@@ -108,7 +109,7 @@ TEST(DocumentRoad, LoginInTheBrowserViewIsSharedWithTheDownloads)
     WaitUntil([] { return false; }, 500); // the cookie store reports asynchronously
 
     d->Model()->加入下载列表(url + QStringLiteral("?again"), QStringLiteral("paper2"), QStringLiteral("pdf"),
-                          dir.path() + QLatin1Char('/'), QString());
+                             dir.path() + QLatin1Char('/'), QString());
     d->StartDownloading();
     ASSERT_TRUE(WaitUntil([&] { return d->Model()->检测是否下载列表完毕() && !d->BusyFlag(); }, 20000));
     const DownloadItem &second = d->Model()->Item(1);

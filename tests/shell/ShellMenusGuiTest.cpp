@@ -18,8 +18,7 @@ using namespace dh;
 namespace {
 
 // Triggers a menu entry and returns "<objectName>|<caption>" of the modal window it opened.
-QString Open(QWidget *window, const char *entry)
-{
+QString Open(QWidget *window, const char *entry) {
     auto *action = window->findChild<QAction *>(QString::fromUtf8(entry));
     EXPECT_TRUE(action) << entry;
     if (!action)
@@ -35,8 +34,7 @@ QString Open(QWidget *window, const char *entry)
     return seen;
 }
 
-bool Enabled(QWidget *window, const char *entry)
-{
+bool Enabled(QWidget *window, const char *entry) {
     auto *action = window->findChild<QAction *>(QString::fromUtf8(entry));
     EXPECT_TRUE(action) << entry;
     return action && action->isEnabled();
@@ -44,8 +42,7 @@ bool Enabled(QWidget *window, const char *entry)
 
 } // namespace
 
-TEST(ShellMenus, EveryWindowOpensTheHelpAndOptionWindows)
-{
+TEST(ShellMenus, EveryWindowOpensTheHelpAndOptionWindows) {
     Settings::Write(Keys::AskSaveLocation, 0);
     StartWindow start;
     start.OpenWebSearch();
@@ -56,14 +53,16 @@ TEST(ShellMenus, EveryWindowOpensTheHelpAndOptionWindows)
     EXPECT_EQ(Open(web, "menu使用说明"), QStringLiteral("fUse|使用说明、技巧和注意事项-Docharvest"));
     EXPECT_EQ(Open(web, "menu软件权限设置方法"), QStringLiteral("Net352|软件权限设置方法-Docharvest"));
     // A build without a publisher site keeps its pages and the suggestion mail disabled.
-    for (const char *entry : {"menu最新版本", "menu作者网站", "menu软件教程和问答", "menu软件定制", "menu给软件作者建议"})
+    for (const char *entry :
+         {"menu最新版本", "menu作者网站", "menu软件教程和问答", "menu软件定制", "menu给软件作者建议"})
         EXPECT_FALSE(Enabled(web, entry)) << entry;
 
     QPointer<DownloadWindow> downloads = DownloadWindow::EnsureInstance();
     EXPECT_EQ(Open(downloads, "menu设置"), QStringLiteral("fOption|设置-Docharvest"));
     EXPECT_EQ(Open(downloads, "menu关于"), QStringLiteral("frmAbout|关于『Docharvest』 "));
     EXPECT_EQ(Open(downloads, "menu软件权限设置方法"), QStringLiteral("Net352|软件权限设置方法-Docharvest"));
-    for (const char *entry : {"menu最新版本", "menu作者网站", "menu软件教程和问答", "menu软件定制", "menu给软件作者建议"})
+    for (const char *entry :
+         {"menu最新版本", "menu作者网站", "menu软件教程和问答", "menu软件定制", "menu给软件作者建议"})
         EXPECT_FALSE(Enabled(downloads, entry)) << entry;
 
     downloads->close();

@@ -10,8 +10,7 @@
 
 using namespace dh;
 
-TEST(VersionRules, OnlyAHigherThreePartNumberCounts)
-{
+TEST(VersionRules, OnlyAHigherThreePartNumberCounts) {
     const qint64 running = VersionValue(1, 9, 99);
     EXPECT_TRUE(IsNewerVersion(QStringLiteral("2.0.0"), running));
     EXPECT_TRUE(IsNewerVersion(QStringLiteral(" 1.9.100\r\n"), running));
@@ -20,8 +19,8 @@ TEST(VersionRules, OnlyAHigherThreePartNumberCounts)
     EXPECT_FALSE(IsNewerVersion(QStringLiteral("1.9.99"), running));
     EXPECT_FALSE(IsNewerVersion(QStringLiteral("01.9.99"), running));
     EXPECT_FALSE(IsNewerVersion(QStringLiteral("1.9.98"), running));
-    for (const char *ignored :
-         {"1.2", "1.2.3.4", "a.b.c", "", "   ", "1.2.x", "1..2", "-1.0.0", "+2.0.0", "2.0.0 beta", "2. 0.0", "2.0.0."})
+    for (const char *ignored : {"1.2", "1.2.3.4", "a.b.c", "", "   ", "1.2.x", "1..2", "-1.0.0", "+2.0.0",
+                                "2.0.0 beta", "2. 0.0", "2.0.0."})
         EXPECT_FALSE(VersionReplyValue(QString::fromUtf8(ignored))) << ignored;
     // Twenty characters are read; twenty-one or more (after the trim) are not.
     EXPECT_TRUE(VersionReplyValue(QStringLiteral("  123456789012.1234.12\r\n")));
@@ -33,8 +32,7 @@ TEST(VersionRules, OnlyAHigherThreePartNumberCounts)
     EXPECT_EQ(NewerVersionLabel(QStringLiteral(" 2.0.0 ")), QStringLiteral("有最新版本：V2.0.0可以下载升级"));
 }
 
-TEST(VersionRules, PublisherAddresses)
-{
+TEST(VersionRules, PublisherAddresses) {
     EXPECT_EQ(NewVersionUrl(QString()), QString());
     EXPECT_EQ(ProductPageUrl(QStringLiteral("  ")), QString());
     EXPECT_EQ(NewVersionUrl(QStringLiteral("https://soft.example.com")),
@@ -43,8 +41,7 @@ TEST(VersionRules, PublisherAddresses)
               QStringLiteral("https://soft.example.com/tools/docharvest/"));
 }
 
-TEST(MachineRules, RegistryNamesAndEmulationNumbers)
-{
+TEST(MachineRules, RegistryNamesAndEmulationNumbers) {
     const auto path = ParseRegistryPath(QStringLiteral("hkey_local_machine\\SOFTWARE\\Microsoft"));
     ASSERT_TRUE(path);
     EXPECT_EQ(path->root, QStringLiteral("HKEY_LOCAL_MACHINE"));

@@ -12,8 +12,7 @@
 
 using namespace dh;
 
-TEST(StartWindowLifetime, ClosingTheLastMainWindowShowsTheStartWindow)
-{
+TEST(StartWindowLifetime, ClosingTheLastMainWindowShowsTheStartWindow) {
     StartWindow start;
     EXPECT_FALSE(start.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
     start.StartUp();
@@ -37,8 +36,7 @@ TEST(StartWindowLifetime, ClosingTheLastMainWindowShowsTheStartWindow)
     EXPECT_TRUE(WaitUntil([&] { return start.isVisible(); }, 5000));
 }
 
-TEST(StartWindowLifetime, OneWebSearchWindowAtATime)
-{
+TEST(StartWindowLifetime, OneWebSearchWindowAtATime) {
     StartWindow start;
     start.StartUp();
     WaitUntil([&] { return start.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled(); }, 5000);

@@ -16,8 +16,7 @@
 
 using namespace dh;
 
-TEST(StartWindowGui, SearchButtonsWaitForTheFirstTimerTick)
-{
+TEST(StartWindowGui, SearchButtonsWaitForTheFirstTimerTick) {
     StartWindow start;
     auto *web = start.findChild<QPushButton *>(QStringLiteral("Command1"));
     auto *scholar = start.findChild<QPushButton *>(QStringLiteral("Command2"));
@@ -37,12 +36,9 @@ TEST(StartWindowGui, SearchButtonsWaitForTheFirstTimerTick)
     start.hide();
 }
 
-TEST(StartWindowGui, HubEntriesReachTheLiveWindowOnly)
-{
+TEST(StartWindowGui, HubEntriesReachTheLiveWindowOnly) {
     Settings::Write(Keys::AskSaveLocation, 0);
-    {
-        StartWindow gone;
-    }
+    { StartWindow gone; }
     // A window that is gone leaves nothing behind to call.
     WindowHub::Run(WindowHub::Action::ShowStartWindow);
     WindowHub::Run(WindowHub::Action::ShowWebSearch);

@@ -31,26 +31,23 @@ public slots:
 
 class VersionCheck : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_server.Start());
         SetPublisherUrl(m_server.BaseUrl());
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         Messages::Clear();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         SetPublisherUrl({});
     }
-    void Serve(const QByteArray &reply)
-    {
-        m_server.AddDocument(QStringLiteral("/docharvest/newver.txt"), DocumentOptions::Bytes(reply, "text/plain"));
+    void Serve(const QByteArray &reply) {
+        m_server.AddDocument(QStringLiteral("/docharvest/newver.txt"),
+                             DocumentOptions::Bytes(reply, "text/plain"));
     }
     // Runs one check on a start window and waits until its request ended
     // (the events are raised before the request counts as done).
-    void Check(StartWindow &start)
-    {
+    void Check(StartWindow &start) {
         auto *request = start.findChild<uXMLHTTP *>(QStringLiteral("uXMLHTTP2"));
         ASSERT_TRUE(request);
         const int before = int(m_server.Requests().size());
@@ -65,8 +62,7 @@ protected:
     BrowserCatcher m_browser;
 };
 
-TEST_F(VersionCheck, NewerVersionShowsTheClickableLabelOnTheFirstTick)
-{
+TEST_F(VersionCheck, NewerVersionShowsTheClickableLabelOnTheFirstTick) {
     Serve("9.0.0\r\n");
     StartWindow start;
     start.StartUp();
@@ -86,8 +82,7 @@ TEST_F(VersionCheck, NewerVersionShowsTheClickableLabelOnTheFirstTick)
     start.hide();
 }
 
-TEST_F(VersionCheck, SameOrOddRepliesAreIgnoredSilently)
-{
+TEST_F(VersionCheck, SameOrOddRepliesAreIgnoredSilently) {
     const QByteArray running = VersionText().toLatin1();
     for (const QByteArray &reply : {running, "0" + running, QByteArray("1.2"), QByteArray("1.2.3.4"),
                                     QByteArray("a.b.c"), QByteArray(""), QByteArray(25, '9')}) {
@@ -100,8 +95,7 @@ TEST_F(VersionCheck, SameOrOddRepliesAreIgnoredSilently)
     EXPECT_TRUE(m_browser.opened.isEmpty());
 }
 
-TEST_F(VersionCheck, FailuresShowTheMessageOnce)
-{
+TEST_F(VersionCheck, FailuresShowTheMessageOnce) {
     {
         StartWindow start; // nothing at the address: 404
         Check(start);
@@ -120,13 +114,13 @@ TEST_F(VersionCheck, FailuresShowTheMessageOnce)
     EXPECT_TRUE(Label3(start)->isHidden());
 }
 
-TEST_F(VersionCheck, NoPublisherMeansNoRequest)
-{
+TEST_F(VersionCheck, NoPublisherMeansNoRequest) {
     SetPublisherUrl({});
     Serve("9.0.0");
     StartWindow start;
     start.StartUp();
-    ASSERT_TRUE(WaitUntil([&] { return start.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled(); }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return start.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled(); }, 5000));
     SleepFor(200);
     EXPECT_TRUE(m_server.Requests().isEmpty());
     EXPECT_TRUE(Label3(start)->isHidden());

@@ -2,16 +2,13 @@
 
 #include <QTimer>
 
-namespace dh::test
-{
+namespace dh::test {
 
-void FakeBrowserView::AddPage(const QString &address, const FakePage &page)
-{
+void FakeBrowserView::AddPage(const QString &address, const FakePage &page) {
     m_pages[address].append(page);
 }
 
-void FakeBrowserView::Navigate(const QString &address)
-{
+void FakeBrowserView::Navigate(const QString &address) {
     const QString target = address.trimmed().isEmpty() ? QStringLiteral("about:blank") : address.trimmed();
     m_history = m_history.mid(0, m_historyIndex + 1);
     m_history.append(target);
@@ -19,26 +16,22 @@ void FakeBrowserView::Navigate(const QString &address)
     Load(target);
 }
 
-void FakeBrowserView::Reload()
-{
+void FakeBrowserView::Reload() {
     if (!m_url.isEmpty())
         Load(m_url);
 }
 
-void FakeBrowserView::Back()
-{
+void FakeBrowserView::Back() {
     if (m_historyIndex > 0)
         Load(m_history.at(--m_historyIndex));
 }
 
-void FakeBrowserView::Forward()
-{
+void FakeBrowserView::Forward() {
     if (m_historyIndex + 1 < m_history.size())
         Load(m_history.at(++m_historyIndex));
 }
 
-void FakeBrowserView::Load(const QString &address)
-{
+void FakeBrowserView::Load(const QString &address) {
     m_navigations.append(address);
     m_pending = address;
     m_busy = true;
@@ -47,14 +40,12 @@ void FakeBrowserView::Load(const QString &address)
         QTimer::singleShot(0, this, [this, load] { Complete(load); });
 }
 
-void FakeBrowserView::FinishLoad()
-{
+void FakeBrowserView::FinishLoad() {
     if (m_busy)
         Complete(m_load);
 }
 
-void FakeBrowserView::Complete(quint64 load)
-{
+void FakeBrowserView::Complete(quint64 load) {
     // A newer navigation replaced this one.
     if (load != m_load || !m_busy)
         return;
@@ -70,32 +61,27 @@ void FakeBrowserView::Complete(quint64 load)
     emit documentComplete(m_url);
 }
 
-void FakeBrowserView::RequestNewWindow(const QString &address)
-{
+void FakeBrowserView::RequestNewWindow(const QString &address) {
     Navigate(address);
     emit newWindowRequested(address);
 }
 
-PageSnapshot FakeBrowserView::Snapshot(int)
-{
+PageSnapshot FakeBrowserView::Snapshot(int) {
     ++m_snapshots;
     if (m_url.isEmpty() || !m_current.answers)
         return {};
     return m_current.snapshot;
 }
 
-QList<SnapInput> FakeBrowserView::Inputs(int)
-{
+QList<SnapInput> FakeBrowserView::Inputs(int) {
     return m_current.answers ? m_current.inputs : QList<SnapInput>{};
 }
 
-int FakeBrowserView::ElementById(const QString &id, int)
-{
+int FakeBrowserView::ElementById(const QString &id, int) {
     return m_current.answers ? m_current.ids.value(id, -1) : -1;
 }
 
-bool FakeBrowserView::Knows(int handle) const
-{
+bool FakeBrowserView::Knows(int handle) const {
     if (handle < 0 || !m_current.answers)
         return false;
     const PageSnapshot &s = m_current.snapshot;
@@ -117,8 +103,7 @@ bool FakeBrowserView::Knows(int handle) const
     return false;
 }
 
-bool FakeBrowserView::Click(int handle)
-{
+bool FakeBrowserView::Click(int handle) {
     if (!Knows(handle))
         return false;
     m_clicks.append(handle);
@@ -128,8 +113,7 @@ bool FakeBrowserView::Click(int handle)
     return true;
 }
 
-bool FakeBrowserView::SetValue(int handle, const QString &value)
-{
+bool FakeBrowserView::SetValue(int handle, const QString &value) {
     for (SnapInput &input : m_current.inputs) {
         if (input.handle == handle && m_current.answers) {
             input.value = value;

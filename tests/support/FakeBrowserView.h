@@ -9,8 +9,7 @@
 #include <QPair>
 #include <QStringList>
 
-namespace dh::test
-{
+namespace dh::test {
 
 struct FakePage {
     PageSnapshot snapshot; // its url is filled in when empty; valid is set
@@ -21,8 +20,7 @@ struct FakePage {
     bool answers = true; // false: every read times out (a stuck page)
 };
 
-class FakeBrowserView : public BrowserView
-{
+class FakeBrowserView : public BrowserView {
     Q_OBJECT
 public:
     using BrowserView::BrowserView;

@@ -4,8 +4,7 @@
 
 namespace dh::test {
 
-QList<QStringList> ReadFixtureTable(const QString &relativePath)
-{
+QList<QStringList> ReadFixtureTable(const QString &relativePath) {
     QFile file(QStringLiteral(DH_FIXTURES_DIR "/") + relativePath);
     QList<QStringList> rows;
     if (!file.open(QIODevice::ReadOnly))

@@ -4,8 +4,7 @@
 
 namespace dh::test {
 
-QString FixturePath(const QString &relative)
-{
+QString FixturePath(const QString &relative) {
     return QDir(QStringLiteral(DH_FIXTURES_DIR)).filePath(relative);
 }
 

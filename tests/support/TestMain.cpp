@@ -12,14 +12,12 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The browser engine's own code trips the type-mismatch check whenever a page
 // goes, and leaks by design at exit: either would hide the faults of ours.
-extern "C" const char *__asan_default_options()
-{
+extern "C" const char *__asan_default_options() {
     return "new_delete_type_mismatch=0:detect_leaks=0";
 }
 #endif
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
 #ifndef Q_OS_WIN
     if (geteuid() == 0)
@@ -31,7 +29,8 @@ int main(int argc, char **argv)
     // Keep the data and cache folders of the run away from the user's. A test
     // that starts the program again (a restart, a second copy) hands its
     // children its own folders through DH_TEST_HOME.
-    const QString home = qEnvironmentVariableIsSet("DH_TEST_HOME") ? qEnvironmentVariable("DH_TEST_HOME") : temporary.path();
+    const QString home =
+        qEnvironmentVariableIsSet("DH_TEST_HOME") ? qEnvironmentVariable("DH_TEST_HOME") : temporary.path();
     qputenv("DH_TEST_HOME", home.toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());

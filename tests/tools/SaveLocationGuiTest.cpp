@@ -15,29 +15,23 @@
 
 #include <functional>
 
-namespace dh
-{
-namespace
-{
+namespace dh {
+namespace {
 
-QByteArray readAll(const QString &path)
-{
+QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
+void writeAll(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-class SaveLocation : public ::testing::Test
-{
+class SaveLocation : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_temp.isValid());
         QFile::remove(FolderHistoryPath());
         // A fresh store per test, in a folder that outlives the test for the
@@ -48,8 +42,7 @@ protected:
         Shared() = SharedValues{};
         Messages::Clear();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Messages::SetModalHook({});
         Messages::Clear();
         QFile::remove(FolderHistoryPath());
@@ -57,8 +50,7 @@ protected:
     QString path(const QString &name) const { return QDir::toNativeSeparators(m_temp.filePath(name)); }
 
     // Runs the dialog through the modal seam; `act` plays the user.
-    bool ask(const std::function<void(QDialog *)> &act)
-    {
+    bool ask(const std::function<void(QDialog *)> &act) {
         Messages::SetModalHook([act](QDialog *dialog) {
             act(dialog);
             return dialog->result();
@@ -66,16 +58,14 @@ protected:
         return SaveLocationDialog::Ask(nullptr);
     }
     static QComboBox *combo(QDialog *d) { return d->findChild<QComboBox *>(QStringLiteral("Combo1")); }
-    static void click(QDialog *d, const char *name)
-    {
+    static void click(QDialog *d, const char *name) {
         d->findChild<QPushButton *>(QString::fromUtf8(name))->click();
     }
 
     QTemporaryDir m_temp;
 };
 
-TEST_F(SaveLocation, FirstUseShowsTheDefaultFolderAndTitleNames)
-{
+TEST_F(SaveLocation, FirstUseShowsTheDefaultFolderAndTitleNames) {
     bool seen = false;
     ask([&](QDialog *d) {
         seen = true;
@@ -91,8 +81,7 @@ TEST_F(SaveLocation, FirstUseShowsTheDefaultFolderAndTitleNames)
     EXPECT_EQ(Shared().downloadFolder, DefaultDownloadFolder());
 }
 
-TEST_F(SaveLocation, HistoryMergesCaseVariantsAndStopsAfterHundredLines)
-{
+TEST_F(SaveLocation, HistoryMergesCaseVariantsAndStopsAfterHundredLines) {
     const QString a = path(QStringLiteral("Books")) + PathSeparator();
     const QString b = path(QStringLiteral("books")) + PathSeparator();
     writeAll(FolderHistoryPath(), "  " + a.toUtf8() + "\r\n\r\n" + b.toUtf8() + "  \r\n");
@@ -123,8 +112,7 @@ TEST_F(SaveLocation, HistoryMergesCaseVariantsAndStopsAfterHundredLines)
     EXPECT_EQ(untouched.count(), 1);
 }
 
-TEST_F(SaveLocation, HistoryFileFormat)
-{
+TEST_F(SaveLocation, HistoryFileFormat) {
     const QString file = path(QStringLiteral("h.dat"));
     ASSERT_TRUE(WriteFolderHistory({}, file));
     EXPECT_EQ(readAll(file), QByteArray("\r\n"));
@@ -135,8 +123,7 @@ TEST_F(SaveLocation, HistoryFileFormat)
     EXPECT_FALSE(WriteFolderHistory({}, path(QStringLiteral("no/such/dir/h.dat"))));
 }
 
-TEST_F(SaveLocation, OkCreatesAndRemembersTheFolder)
-{
+TEST_F(SaveLocation, OkCreatesAndRemembersTheFolder) {
     writeAll(FolderHistoryPath(), "/old\r\n");
     const QString target = path(QStringLiteral("books/新"));
     const bool confirmed = ask([&](QDialog *d) {
@@ -159,8 +146,7 @@ TEST_F(SaveLocation, OkCreatesAndRemembersTheFolder)
     });
 }
 
-TEST_F(SaveLocation, EmptyFolderIsRefusedAndTheDialogStays)
-{
+TEST_F(SaveLocation, EmptyFolderIsRefusedAndTheDialogStays) {
     bool stillOpen = false;
     const bool confirmed = ask([&](QDialog *d) {
         d->findChild<QRadioButton *>(QStringLiteral("Option1"))->setChecked(true);
@@ -179,8 +165,7 @@ TEST_F(SaveLocation, EmptyFolderIsRefusedAndTheDialogStays)
     EXPECT_EQ(Settings::ReadOr(Keys::DownloadFolder, QStringLiteral("unset")), QStringLiteral("unset"));
 }
 
-TEST_F(SaveLocation, CancelChangesNothingStored)
-{
+TEST_F(SaveLocation, CancelChangesNothingStored) {
     writeAll(FolderHistoryPath(), "/old\r\n");
     const QString target = path(QStringLiteral("never"));
     const bool confirmed = ask([&](QDialog *d) {
@@ -196,8 +181,7 @@ TEST_F(SaveLocation, CancelChangesNothingStored)
     EXPECT_EQ(Settings::ReadOr(Keys::DownloadFolder, QStringLiteral("unset")), QStringLiteral("unset"));
 }
 
-TEST_F(SaveLocation, CloseBoxKeepsTheCancelledFlag)
-{
+TEST_F(SaveLocation, CloseBoxKeepsTheCancelledFlag) {
     for (const bool before : {true, false}) {
         SCOPED_TRACE(before);
         Shared().saveLocationCancelled = before;
@@ -213,8 +197,7 @@ TEST_F(SaveLocation, CloseBoxKeepsTheCancelledFlag)
     }
 }
 
-TEST_F(SaveLocation, FileNameModeAndBrowseWithinARun)
-{
+TEST_F(SaveLocation, FileNameModeAndBrowseWithinARun) {
     const QString target = path(QStringLiteral("picked"));
     ASSERT_TRUE(QDir().mkpath(target));
     ask([&](QDialog *d) {

@@ -8,7 +8,9 @@ using namespace dh;
 
 namespace {
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+QString S(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
 const QString kEmoji = S("\xF0\x9F\x98\x80");
 
 // Table characters without a one-character simplified form in common use;
@@ -17,8 +19,7 @@ const QString kKeptAsTheyAre = S("崳胇汆玨畬痺檷蠷鱍");
 
 } // namespace
 
-TEST(HasKana, FindsKatakanaAndHiraganaOnly)
-{
+TEST(HasKana, FindsKatakanaAndHiraganaOnly) {
     EXPECT_TRUE(HasKana(S("ファイル")));
     EXPECT_TRUE(HasKana(S("機械学習の基礎")));
     EXPECT_FALSE(HasKana(S("中文资料")));
@@ -30,8 +31,7 @@ TEST(HasKana, FindsKatakanaAndHiraganaOnly)
         EXPECT_FALSE(HasKana(QString(QChar(u)))) << int(u);
 }
 
-TEST(HasTraditionalChinese, TableMembership)
-{
+TEST(HasTraditionalChinese, TableMembership) {
     EXPECT_TRUE(HasTraditionalChinese(S("萬能")));
     EXPECT_TRUE(HasTraditionalChinese(S("deep 學習")));
     EXPECT_FALSE(HasTraditionalChinese(S("万能")));
@@ -42,8 +42,7 @@ TEST(HasTraditionalChinese, TableMembership)
     EXPECT_FALSE(HasTraditionalChinese(S("後裡")));
 }
 
-TEST(HasTraditionalChinese, TableIsTheFixedText)
-{
+TEST(HasTraditionalChinese, TableIsTheFixedText) {
     const QStringView table = TraditionalCharacters();
     ASSERT_EQ(table.size(), 2170);
     EXPECT_EQ(table.left(6), S("萬與專業叢東"));
@@ -57,8 +56,7 @@ TEST(HasTraditionalChinese, TableIsTheFixedText)
     }
 }
 
-TEST(ToSimplifiedChinese, ConvertsTraditionalCharacters)
-{
+TEST(ToSimplifiedChinese, ConvertsTraditionalCharacters) {
     EXPECT_EQ(ToSimplifiedChinese(S("機器學習.pdf")), S("机器学习.pdf"));
     EXPECT_EQ(ToSimplifiedChinese(S("萬與專業 東")), S("万与专业 东"));
     EXPECT_EQ(ToSimplifiedChinese(S("机器学习")), S("机器学习"));
@@ -67,8 +65,7 @@ TEST(ToSimplifiedChinese, ConvertsTraditionalCharacters)
     EXPECT_EQ(ToSimplifiedChinese(S("巹朮灩冑襉鯗鷴")), S("卺术滟胄裥鲞鹇"));
 }
 
-TEST(ToSimplifiedChinese, EveryTableCharacterChangesOrIsKnownToStay)
-{
+TEST(ToSimplifiedChinese, EveryTableCharacterChangesOrIsKnownToStay) {
     const QString table = TraditionalCharacters().toString();
     const QString simplified = ToSimplifiedChinese(table);
     ASSERT_EQ(simplified.size(), table.size());
@@ -86,12 +83,11 @@ TEST(ToSimplifiedChinese, EveryTableCharacterChangesOrIsKnownToStay)
     EXPECT_EQ(ToSimplifiedChinese(kKeptAsTheyAre), kKeptAsTheyAre);
 }
 
-TEST(ToSimplifiedChinese, LeavesEverythingElseAndKeepsTheLength)
-{
+TEST(ToSimplifiedChinese, LeavesEverythingElseAndKeepsTheLength) {
     const QString loneHigh(QChar(0xD83D));
     const QString loneLow(QChar(0xDE00));
-    const QString other = S("ファイル ひらがな Résumé 한글 ") + kEmoji + loneHigh + S("x") + loneLow
-        + QString(QChar(0)) + S("?<>|");
+    const QString other = S("ファイル ひらがな Résumé 한글 ") + kEmoji + loneHigh + S("x") + loneLow +
+                          QString(QChar(0)) + S("?<>|");
     EXPECT_EQ(ToSimplifiedChinese(other), other);
 
     const QString mixed = S("學") + kEmoji + S("習ノート") + loneLow + S("機");

@@ -1,7 +1,7 @@
+#include "util/DesktopHelpers.h"
 #include "support/QtPrinters.h"
 #include "util/AppInfo.h"
 #include "util/Clock.h"
-#include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
 #include "util/Wait.h"
@@ -33,13 +33,11 @@ using namespace dh;
 class UrlRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit UrlRecorder(const QStringList &schemes) : m_schemes(schemes)
-    {
+    explicit UrlRecorder(const QStringList &schemes) : m_schemes(schemes) {
         for (const QString &scheme : m_schemes)
             QDesktopServices::setUrlHandler(scheme, this, "open");
     }
-    ~UrlRecorder() override
-    {
+    ~UrlRecorder() override {
         for (const QString &scheme : m_schemes)
             QDesktopServices::unsetUrlHandler(scheme);
     }
@@ -55,17 +53,14 @@ namespace {
 
 class DesktopTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         Messages::Clear();
     }
-    QString At(const QString &relative) const
-    {
+    QString At(const QString &relative) const {
         return QDir::toNativeSeparators(m_dir.path() + QLatin1Char('/') + relative);
     }
-    QString Touch(const QString &relative) const
-    {
+    QString Touch(const QString &relative) const {
         QFile file(At(relative));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         return file.fileName();
@@ -73,12 +68,13 @@ protected:
     QTemporaryDir m_dir;
 };
 
-QString Sep() { return QString(PathSeparator()); }
+QString Sep() {
+    return QString(PathSeparator());
+}
 
 } // namespace
 
-TEST_F(DesktopTest, OpenWithDesktopReportsMissingFiles)
-{
+TEST_F(DesktopTest, OpenWithDesktopReportsMissingFiles) {
     UrlRecorder desktop({QStringLiteral("file")});
     OpenWithDesktop(At(QStringLiteral("missing.pdf")), nullptr);
     ASSERT_TRUE(Messages::Last().has_value());
@@ -91,8 +87,7 @@ TEST_F(DesktopTest, OpenWithDesktopReportsMissingFiles)
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
-TEST_F(DesktopTest, OpenWithDesktopHandsTheFileToTheDesktop)
-{
+TEST_F(DesktopTest, OpenWithDesktopHandsTheFileToTheDesktop) {
     UrlRecorder desktop({QStringLiteral("file")});
     const QString file = Touch(QStringLiteral("a b.pdf"));
     OpenWithDesktop(file, nullptr);
@@ -101,8 +96,7 @@ TEST_F(DesktopTest, OpenWithDesktopHandsTheFileToTheDesktop)
     EXPECT_EQ(QDir::toNativeSeparators(desktop.opened.first().toLocalFile()), file);
 }
 
-TEST_F(DesktopTest, ShowInFolderOpensTheHoldingFolder)
-{
+TEST_F(DesktopTest, ShowInFolderOpensTheHoldingFolder) {
     UrlRecorder desktop({QStringLiteral("file")});
     EXPECT_FALSE(ShowInFolder(At(QStringLiteral("missing.pdf"))));
     EXPECT_FALSE(ShowInFolder(m_dir.path()));
@@ -116,8 +110,7 @@ TEST_F(DesktopTest, ShowInFolderOpensTheHoldingFolder)
     EXPECT_TRUE(Messages::Shown().isEmpty());
 }
 
-TEST(OpenWebAddress, PassesTheAddressToTheDesktop)
-{
+TEST(OpenWebAddress, PassesTheAddressToTheDesktop) {
     UrlRecorder desktop({QStringLiteral("http"), QStringLiteral("https")});
     OpenWebAddress(QStringLiteral(" https://example.org/a?b=1 "), false);
     OpenWebAddress(QStringLiteral("example.org/x"), true);
@@ -128,8 +121,7 @@ TEST(OpenWebAddress, PassesTheAddressToTheDesktop)
     EXPECT_EQ(desktop.opened.at(1), QUrl(QStringLiteral("http://example.org/x")));
 }
 
-TEST(SuggestionMail, ComposesSubjectAndBodyForThePublisherHost)
-{
+TEST(SuggestionMail, ComposesSubjectAndBodyForThePublisherHost) {
     const QUrl mail = SuggestionMailUrl(QStringLiteral("https://www.example.com/shop"));
     ASSERT_TRUE(mail.isValid());
     EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
@@ -139,8 +131,8 @@ TEST(SuggestionMail, ComposesSubjectAndBodyForThePublisherHost)
               QStringLiteral("我要对[") + AppTitle() + QStringLiteral("]提建议"));
     const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
     EXPECT_TRUE(body.startsWith(QStringLiteral("软件名称：") + AppTitle() + QStringLiteral(" 姓名：  ")));
-    const QStringList labels{QStringLiteral(" Email："), QStringLiteral(" 联系地址："), QStringLiteral(" 邮编："),
-                             QStringLiteral(" 电话：")};
+    const QStringList labels{QStringLiteral(" Email："), QStringLiteral(" 联系地址："),
+                             QStringLiteral(" 邮编："), QStringLiteral(" 电话：")};
     qsizetype from = 0;
     for (const QString &label : labels) {
         const qsizetype at = body.indexOf(label + QStringLiteral("  "), from);
@@ -153,21 +145,21 @@ TEST(SuggestionMail, ComposesSubjectAndBodyForThePublisherHost)
     EXPECT_TRUE(SuggestionMailUrl(QStringLiteral("  ")).isEmpty());
 }
 
-TEST(SuggestionMail, IsSentOnlyWithAPublisher)
-{
+TEST(SuggestionMail, IsSentOnlyWithAPublisher) {
     UrlRecorder desktop({QStringLiteral("mailto")});
     SendSuggestionMail();
     EXPECT_EQ(desktop.opened.size(), PublisherUrl().isEmpty() ? 0 : 1);
 }
 
 namespace {
-bool NoSoundEffectLeft() { return qApp->findChildren<QSoundEffect *>().isEmpty(); }
+bool NoSoundEffectLeft() {
+    return qApp->findChildren<QSoundEffect *>().isEmpty();
+}
 } // namespace
 
 // Program time runs fast here: a machine without an audio device never ends
 // a sound, and the effect then lives out its longest lifetime.
-TEST(PlayNumberedSound, WritesTheKeptSoundOnceAndPlaysIt)
-{
+TEST(PlayNumberedSound, WritesTheKeptSoundOnceAndPlaysIt) {
     Clock::SetSpeed(100);
     const QString file = WithTrailingSeparator(ProgramFolder()) + QStringLiteral("101.wav");
     QFile::remove(file);
@@ -185,8 +177,7 @@ TEST(PlayNumberedSound, WritesTheKeptSoundOnceAndPlaysIt)
     Clock::SetSpeed(1);
 }
 
-TEST(PlayNumberedSound, KeepsAnExistingFileAndIgnoresUnknownNumbers)
-{
+TEST(PlayNumberedSound, KeepsAnExistingFileAndIgnoresUnknownNumbers) {
     Clock::SetSpeed(100);
     const QString folder = WithTrailingSeparator(ProgramFolder());
     QFile own(folder + QStringLiteral("102.wav"));
@@ -207,8 +198,7 @@ TEST(PlayNumberedSound, KeepsAnExistingFileAndIgnoresUnknownNumbers)
     Clock::SetSpeed(1);
 }
 
-TEST_F(DesktopTest, FolderPickerStartsAtTheParentFolder)
-{
+TEST_F(DesktopTest, FolderPickerStartsAtTheParentFolder) {
     ASSERT_TRUE(QDir().mkpath(At(QStringLiteral("docs/pdf"))));
     const QString docs = At(QStringLiteral("docs")) + Sep();
     EXPECT_EQ(FolderPickerStart(At(QStringLiteral("docs/pdf")) + Sep()), docs);
@@ -220,8 +210,7 @@ TEST_F(DesktopTest, FolderPickerStartsAtTheParentFolder)
     EXPECT_EQ(FolderPickerStart(QStringLiteral("x")).toUpper(), root.toUpper());
 }
 
-TEST_F(DesktopTest, BrowseForFolderKeepsTheInitialFolderOnCancel)
-{
+TEST_F(DesktopTest, BrowseForFolderKeepsTheInitialFolderOnCancel) {
     const QString initial = At(QStringLiteral("docs/pdf")) + Sep();
     EXPECT_EQ(BrowseForFolder(nullptr, initial, QStringLiteral("请选择要浏览的文件夹:")), initial);
     EXPECT_EQ(BrowseForFolder(nullptr, At(QStringLiteral("docs/pdf")), QString()), initial);
@@ -229,8 +218,7 @@ TEST_F(DesktopTest, BrowseForFolderKeepsTheInitialFolderOnCancel)
     EXPECT_EQ(BrowseForFolder(nullptr, initial, QString()), At(QStringLiteral("chosen")) + Sep());
 }
 
-TEST(IsWindowOpen, FindsLoadedWindowsByName)
-{
+TEST(IsWindowOpen, FindsLoadedWindowsByName) {
     auto *window = new QWidget;
     window->setObjectName(QStringLiteral("fFileDownload"));
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -251,8 +239,7 @@ TEST(IsWindowOpen, FindsLoadedWindowsByName)
     EXPECT_FALSE(IsWindowOpen(QStringLiteral("fFileDownload")));
 }
 
-TEST(IsWindowOpen, IgnoresChildWidgets)
-{
+TEST(IsWindowOpen, IgnoresChildWidgets) {
     QWidget window;
     window.setObjectName(QStringLiteral("fWebSearch"));
     auto *child = new QWidget(&window);
@@ -261,8 +248,7 @@ TEST(IsWindowOpen, IgnoresChildWidgets)
     EXPECT_FALSE(IsWindowOpen(QStringLiteral("fWebSearch2")));
 }
 
-TEST(IsControlAlive, FollowsTheInstance)
-{
+TEST(IsControlAlive, FollowsTheInstance) {
     auto *control = new QObject;
     QPointer<QObject> slot(control);
     EXPECT_TRUE(IsControlAlive(slot));
@@ -271,11 +257,10 @@ TEST(IsControlAlive, FollowsTheInstance)
     EXPECT_FALSE(IsControlAlive(nullptr));
 }
 
-TEST(WidenDropDown, FitsTheLongestEntry)
-{
+TEST(WidenDropDown, FitsTheLongestEntry) {
     QComboBox combo;
-    combo.addItems(
-        {QStringLiteral("short"), QStringLiteral("一个相当长的下拉列表项目 with text"), QStringLiteral("mid")});
+    combo.addItems({QStringLiteral("short"), QStringLiteral("一个相当长的下拉列表项目 with text"),
+                    QStringLiteral("mid")});
     combo.move(0, 0);
     combo.show();
     const QSize closed = combo.size();
@@ -293,8 +278,7 @@ TEST(WidenDropDown, FitsTheLongestEntry)
     WidenDropDown(nullptr);
 }
 
-TEST(WidenDropDown, StaysOnTheScreen)
-{
+TEST(WidenDropDown, StaysOnTheScreen) {
     QComboBox combo;
     combo.addItem(QString(400, QLatin1Char('W')));
     combo.show();
@@ -307,8 +291,7 @@ TEST(WidenDropDown, StaysOnTheScreen)
     EXPECT_EQ(combo.view()->minimumWidth(), room);
 }
 
-TEST(StripeListRows, AlternatesLightGreenAndWhiteRows)
-{
+TEST(StripeListRows, AlternatesLightGreenAndWhiteRows) {
     QStandardItemModel model(4, 2);
     QTableView table;
     table.setModel(&model);
@@ -328,8 +311,7 @@ TEST(StripeListRows, AlternatesLightGreenAndWhiteRows)
     EXPECT_EQ(QColor(shot.pixel(x, table.rowViewportPosition(1) + 20)), QColor(Qt::white));
 }
 
-TEST(StripeListRows, KeepsRowsReadable)
-{
+TEST(StripeListRows, KeepsRowsReadable) {
     QTableView table;
     StripeListRows(&table, 1);
     EXPECT_GE(table.verticalHeader()->defaultSectionSize(), table.fontMetrics().height());
@@ -342,8 +324,7 @@ TEST(StripeListRows, KeepsRowsReadable)
     StripeListRows(nullptr, 13);
 }
 
-TEST(OsVersion, NamesWindowsFromTheKernelFileVersion)
-{
+TEST(OsVersion, NamesWindowsFromTheKernelFileVersion) {
     EXPECT_EQ(WindowsNameFromKernelVersion(QStringLiteral("10.0.19041.1")),
               QStringLiteral("Windows 10.0.19041.1"));
     EXPECT_EQ(WindowsNameFromKernelVersion(QStringLiteral("6.3.9600.17031")),
@@ -354,8 +335,7 @@ TEST(OsVersion, NamesWindowsFromTheKernelFileVersion)
     EXPECT_EQ(WindowsNameFromKernelVersion(QString()), QString());
 }
 
-TEST(OsVersion, DescriptionHasTheSharedShape)
-{
+TEST(OsVersion, DescriptionHasTheSharedShape) {
     const QString description = OsDescription();
     static const QRegularExpression shape(QStringLiteral("^.+ 版本:.* \\(内部版本:.*\\)\\[(32|64)位\\]$"));
     EXPECT_TRUE(shape.match(description).hasMatch()) << description.toStdString();

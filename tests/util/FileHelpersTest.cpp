@@ -1,5 +1,5 @@
-#include "support/QtPrinters.h"
 #include "util/FileHelpers.h"
+#include "support/QtPrinters.h"
 #include "util/Messages.h"
 
 #include <QDir>
@@ -18,18 +18,15 @@ const QString BadFolderName = QStringLiteral("文件夹名称有误！不能创�
 
 class FileHelpersTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         Messages::Clear();
     }
     // A path inside the temporary folder, in native form.
-    QString At(const QString &relative) const
-    {
+    QString At(const QString &relative) const {
         return QDir::toNativeSeparators(m_dir.path() + QLatin1Char('/') + relative);
     }
-    QString Touch(const QString &relative) const
-    {
+    QString Touch(const QString &relative) const {
         QFile file(At(relative));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << relative.toStdString();
         return file.fileName();
@@ -39,12 +36,13 @@ protected:
     QTemporaryDir m_dir;
 };
 
-QString Sep() { return QString(PathSeparator()); }
+QString Sep() {
+    return QString(PathSeparator());
+}
 
 } // namespace
 
-TEST_F(FileHelpersTest, FileExistsTestsFilesOnly)
-{
+TEST_F(FileHelpersTest, FileExistsTestsFilesOnly) {
     const QString file = Touch(QStringLiteral("a.pdf"));
     EXPECT_TRUE(FileExists(file));
     EXPECT_TRUE(FileExists(QStringLiteral("  ") + file + QStringLiteral("\t")));
@@ -56,8 +54,7 @@ TEST_F(FileHelpersTest, FileExistsTestsFilesOnly)
     EXPECT_FALSE(FileExists(QString(1 << 20, QLatin1Char('x'))));
 }
 
-TEST_F(FileHelpersTest, FileExistsReadsFileAddresses)
-{
+TEST_F(FileHelpersTest, FileExistsReadsFileAddresses) {
     const QString file = Touch(QStringLiteral("b.pdf"));
     const QString address = QUrl::fromLocalFile(file).toString();
     ASSERT_TRUE(address.startsWith(QLatin1String("file:///")));
@@ -67,8 +64,7 @@ TEST_F(FileHelpersTest, FileExistsReadsFileAddresses)
     EXPECT_FALSE(FileExists(QStringLiteral("file:///")));
 }
 
-TEST_F(FileHelpersTest, FolderExistsTakesThePathAsGiven)
-{
+TEST_F(FileHelpersTest, FolderExistsTakesThePathAsGiven) {
     const QString file = Touch(QStringLiteral("c.txt"));
     EXPECT_TRUE(FolderExists(m_dir.path()));
     EXPECT_FALSE(FolderExists(file));
@@ -80,8 +76,7 @@ TEST_F(FileHelpersTest, FolderExistsTakesThePathAsGiven)
 #endif
 }
 
-TEST(MakeSafeFileName, RemovesForbiddenCharactersAndOuterDots)
-{
+TEST(MakeSafeFileName, RemovesForbiddenCharactersAndOuterDots) {
     EXPECT_EQ(MakeSafeFileName(QStringLiteral("..a:b*c?.. ")), QStringLiteral("abc.. "));
     EXPECT_EQ(MakeSafeFileName(QStringLiteral("...pdf...")), QStringLiteral("pdf"));
     EXPECT_EQ(MakeSafeFileName(QStringLiteral("a\\b/c:d*e?f\"g<h>i|j")), QStringLiteral("abcdefghij"));
@@ -93,8 +88,7 @@ TEST(MakeSafeFileName, RemovesForbiddenCharactersAndOuterDots)
     EXPECT_EQ(MakeSafeFileName(QStringLiteral(" keep ")), QStringLiteral(" keep "));
 }
 
-TEST(MakeSafeFileName, CollapsesSpaceRuns)
-{
+TEST(MakeSafeFileName, CollapsesSpaceRuns) {
     EXPECT_EQ(MakeSafeFileName(QStringLiteral("a  b   c")), QStringLiteral("a b c"));
     EXPECT_EQ(MakeSafeFileName(QStringLiteral("a") + QString(1001, QLatin1Char(' ')) + QStringLiteral("b")),
               QStringLiteral("a b"));
@@ -102,8 +96,7 @@ TEST(MakeSafeFileName, CollapsesSpaceRuns)
     EXPECT_EQ(MakeSafeFileName(QStringLiteral("a\t\tb")), QStringLiteral("a\t\tb"));
 }
 
-TEST(MakeSafeFileName, CutsToTwoHundredBytes)
-{
+TEST(MakeSafeFileName, CutsToTwoHundredBytes) {
     const QString ascii(300, QLatin1Char('x'));
     EXPECT_EQ(MakeSafeFileName(ascii), ascii.left(200));
     EXPECT_EQ(MakeSafeFileName(QString(1 << 20, QLatin1Char('y'))), QString(200, QLatin1Char('y')));
@@ -119,8 +112,7 @@ TEST(MakeSafeFileName, CutsToTwoHundredBytes)
 #endif
 }
 
-TEST(MakeSafeFileName, LongChineseNameCanBeCreated)
-{
+TEST(MakeSafeFileName, LongChineseNameCanBeCreated) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString text(150, QChar(0x4E2D));
@@ -136,8 +128,7 @@ TEST(MakeSafeFileName, LongChineseNameCanBeCreated)
     EXPECT_TRUE(FileExists(file.fileName()));
 }
 
-TEST(MakeSafeFileName, NeverSplitsASurrogatePair)
-{
+TEST(MakeSafeFileName, NeverSplitsASurrogatePair) {
     QString emoji;
     for (int i = 0; i < 150; ++i)
         emoji += QString::fromUcs4(U"\U0001F600");
@@ -151,8 +142,7 @@ TEST(MakeSafeFileName, NeverSplitsASurrogatePair)
 #endif
 }
 
-TEST(MakeSafeFileName, LoneSurrogatesAndNulGiveAResult)
-{
+TEST(MakeSafeFileName, LoneSurrogatesAndNulGiveAResult) {
     QString text;
     for (int i = 0; i < 300; ++i)
         text += QChar(i % 2 ? 0xD800 : 0xDC00);
@@ -163,8 +153,7 @@ TEST(MakeSafeFileName, LoneSurrogatesAndNulGiveAResult)
     EXPECT_FALSE(name.contains(QChar(0)));
 }
 
-TEST_F(FileHelpersTest, CreateFolderPathCreatesEveryLevel)
-{
+TEST_F(FileHelpersTest, CreateFolderPathCreatesEveryLevel) {
     const QString result = CreateFolderPath(At(QStringLiteral("x/y/")));
     EXPECT_EQ(result, At(QStringLiteral("x/y")));
     EXPECT_TRUE(QFileInfo(At(QStringLiteral("x/y"))).isDir());
@@ -173,8 +162,7 @@ TEST_F(FileHelpersTest, CreateFolderPathCreatesEveryLevel)
     EXPECT_TRUE(Messages::Shown().isEmpty());
 }
 
-TEST_F(FileHelpersTest, CreateFolderPathStopsAtAnEmptyLevel)
-{
+TEST_F(FileHelpersTest, CreateFolderPathStopsAtAnEmptyLevel) {
     const QString doubled = At(QStringLiteral("p")) + Sep() + Sep() + QStringLiteral("q");
     EXPECT_EQ(CreateFolderPath(doubled), At(QStringLiteral("p")));
     EXPECT_FALSE(QFileInfo::exists(At(QStringLiteral("p/q"))));
@@ -182,8 +170,7 @@ TEST_F(FileHelpersTest, CreateFolderPathStopsAtAnEmptyLevel)
     EXPECT_TRUE(Messages::Shown().isEmpty());
 }
 
-TEST_F(FileHelpersTest, CreateFolderPathCleansLevels)
-{
+TEST_F(FileHelpersTest, CreateFolderPathCleansLevels) {
     EXPECT_EQ(CreateFolderPath(At(QStringLiteral("a|b"))), At(QStringLiteral("ab")));
     EXPECT_TRUE(QFileInfo(At(QStringLiteral("ab"))).isDir());
     const QString nul = At(QStringLiteral("n")) + QChar(0) + QStringLiteral("ul");
@@ -193,16 +180,15 @@ TEST_F(FileHelpersTest, CreateFolderPathCleansLevels)
     EXPECT_TRUE(Messages::Shown().isEmpty());
 }
 
-TEST_F(FileHelpersTest, CreateFolderPathKeepsExistingLevelsAsTheyAre)
-{
+TEST_F(FileHelpersTest, CreateFolderPathKeepsExistingLevelsAsTheyAre) {
     // Hidden folders are ordinary on POSIX; a new level is still cleaned.
     ASSERT_TRUE(QDir().mkpath(At(QStringLiteral(".local/share"))));
-    EXPECT_EQ(CreateFolderPath(At(QStringLiteral(".local/share/a|b"))), At(QStringLiteral(".local/share/ab")));
+    EXPECT_EQ(CreateFolderPath(At(QStringLiteral(".local/share/a|b"))),
+              At(QStringLiteral(".local/share/ab")));
     EXPECT_FALSE(QFileInfo::exists(At(QStringLiteral("local"))));
 }
 
-TEST_F(FileHelpersTest, CreateFolderPathReportsALevelThatCleansToNothing)
-{
+TEST_F(FileHelpersTest, CreateFolderPathReportsALevelThatCleansToNothing) {
     const QString result = CreateFolderPath(At(QStringLiteral("ok/*?*/below")));
     // What exists is returned; nothing below the bad level is created.
     EXPECT_EQ(result, At(QStringLiteral("ok")));
@@ -216,8 +202,7 @@ TEST_F(FileHelpersTest, CreateFolderPathReportsALevelThatCleansToNothing)
     EXPECT_EQ(Messages::Shown().size(), 1);
 }
 
-TEST_F(FileHelpersTest, CreateFolderPathFailsWhereAFileIsInTheWay)
-{
+TEST_F(FileHelpersTest, CreateFolderPathFailsWhereAFileIsInTheWay) {
     Touch(QStringLiteral("plain"));
     EXPECT_EQ(CreateFolderPath(At(QStringLiteral("plain/sub"))), QString());
     EXPECT_EQ(CreateFolderPath(QString()), QString());
@@ -225,16 +210,14 @@ TEST_F(FileHelpersTest, CreateFolderPathFailsWhereAFileIsInTheWay)
 }
 
 #ifdef Q_OS_WIN
-TEST(CreateFolderPath, NetworkPathWithoutServerIsReported)
-{
+TEST(CreateFolderPath, NetworkPathWithoutServerIsReported) {
     Messages::Clear();
     EXPECT_EQ(CreateFolderPath(QStringLiteral("\\\\\\share\\x")), QString());
     ASSERT_TRUE(Messages::Last().has_value());
     EXPECT_EQ(Messages::Last()->text, BadFolderName);
 }
 #else
-TEST(CreateFolderPath, RootIsItsOwnResult)
-{
+TEST(CreateFolderPath, RootIsItsOwnResult) {
     Messages::Clear();
     EXPECT_EQ(CreateFolderPath(QStringLiteral("/")), QStringLiteral("/"));
     EXPECT_EQ(CreateFolderPath(QDir::tempPath() + QLatin1Char('/')), QDir::tempPath());
@@ -242,8 +225,7 @@ TEST(CreateFolderPath, RootIsItsOwnResult)
 }
 #endif
 
-TEST_F(FileHelpersTest, UniqueFilePathCountsOnFromTheLastFreeName)
-{
+TEST_F(FileHelpersTest, UniqueFilePathCountsOnFromTheLastFreeName) {
     const QString a = Touch(QStringLiteral("a.pdf"));
     EXPECT_EQ(UniqueFilePath(a), At(QStringLiteral("a[0001].pdf")));
     Touch(QStringLiteral("a[0001].pdf"));
@@ -252,8 +234,7 @@ TEST_F(FileHelpersTest, UniqueFilePathCountsOnFromTheLastFreeName)
     EXPECT_EQ(UniqueFilePath(At(QStringLiteral("free.pdf"))), At(QStringLiteral("free.pdf")));
 }
 
-TEST_F(FileHelpersTest, UniqueFilePathReplacesAnExistingCounter)
-{
+TEST_F(FileHelpersTest, UniqueFilePathReplacesAnExistingCounter) {
     const QString third = Touch(QStringLiteral("a[0003].pdf"));
     EXPECT_EQ(UniqueFilePath(third), At(QStringLiteral("a.pdf")));
     Touch(QStringLiteral("a.pdf"));
@@ -265,8 +246,7 @@ TEST_F(FileHelpersTest, UniqueFilePathReplacesAnExistingCounter)
     EXPECT_EQ(UniqueFilePath(empty), At(QStringLiteral("e[][0001].pdf")));
 }
 
-TEST_F(FileHelpersTest, UniqueFilePathNamesWithoutExtension)
-{
+TEST_F(FileHelpersTest, UniqueFilePathNamesWithoutExtension) {
     const QString readme = Touch(QStringLiteral("readme"));
     EXPECT_EQ(UniqueFilePath(readme), At(QStringLiteral("readme[0001]")));
     // Folders do not take a name.
@@ -275,8 +255,7 @@ TEST_F(FileHelpersTest, UniqueFilePathNamesWithoutExtension)
     EXPECT_EQ(UniqueFilePath(c), At(QStringLiteral("c[0001].txt")));
 }
 
-TEST_F(FileHelpersTest, UniqueFilePathCutsLongBases)
-{
+TEST_F(FileHelpersTest, UniqueFilePathCutsLongBases) {
     const QString base(150, QLatin1Char('b'));
     const QString full = Touch(base + QStringLiteral(".doc"));
     EXPECT_EQ(UniqueFilePath(full), At(base.left(100) + QStringLiteral(".doc")));
@@ -284,8 +263,7 @@ TEST_F(FileHelpersTest, UniqueFilePathCutsLongBases)
     EXPECT_EQ(UniqueFilePath(full), At(base.left(100) + QStringLiteral("[0001].doc")));
 }
 
-TEST(SplitFileName, SeparatesBaseAndShortExtension)
-{
+TEST(SplitFileName, SeparatesBaseAndShortExtension) {
     const QString d = Sep() + QStringLiteral("d") + Sep();
     auto split = SplitFileName(d + QStringLiteral("report.backup1"));
     EXPECT_EQ(split.base, QStringLiteral("report.backup1"));
@@ -304,8 +282,7 @@ TEST(SplitFileName, SeparatesBaseAndShortExtension)
     EXPECT_EQ(split.extension, QStringLiteral("pdf"));
 }
 
-TEST(FileNameFromPath, TakesTheLastSegmentWithoutExtension)
-{
+TEST(FileNameFromPath, TakesTheLastSegmentWithoutExtension) {
     EXPECT_EQ(FileNameFromPath(QStringLiteral("http://h/dir/Report.Final.pdf")),
               QStringLiteral("Report.Final"));
     EXPECT_EQ(FileNameFromPath(QStringLiteral("a\\b\\c.doc")), QStringLiteral("c"));
@@ -315,8 +292,7 @@ TEST(FileNameFromPath, TakesTheLastSegmentWithoutExtension)
     EXPECT_EQ(FileNameFromPath(QStringLiteral("  name  ")), QStringLiteral("  name  "));
 }
 
-TEST(SiteRoot, KeepsSchemeAndHost)
-{
+TEST(SiteRoot, KeepsSchemeAndHost) {
     EXPECT_EQ(SiteRoot(QStringLiteral("http://host/dir/file")), QStringLiteral("http://host"));
     EXPECT_EQ(SiteRoot(QStringLiteral("https://host")), QStringLiteral("https://host"));
     EXPECT_EQ(SiteRoot(QStringLiteral("host/dir")), QStringLiteral("host"));
@@ -327,22 +303,19 @@ TEST(SiteRoot, KeepsSchemeAndHost)
     EXPECT_EQ(SiteRoot(QString()), QString());
 }
 
-TEST(RemoveLineBreaks, RemovesOnlyBreaksAndNul)
-{
+TEST(RemoveLineBreaks, RemovesOnlyBreaksAndNul) {
     EXPECT_EQ(RemoveLineBreaks(QStringLiteral(" a\r\nb") + QChar(0) + QStringLiteral("\tc ")),
               QStringLiteral(" ab\tc "));
     EXPECT_EQ(RemoveLineBreaks(QStringLiteral("\r\n\r\n")), QString());
 }
 
-TEST(WithTrailingSeparator, AddsOnlyWhenMissing)
-{
+TEST(WithTrailingSeparator, AddsOnlyWhenMissing) {
     const QString folder = Sep() + QStringLiteral("x");
     EXPECT_EQ(WithTrailingSeparator(folder), folder + Sep());
     EXPECT_EQ(WithTrailingSeparator(folder + Sep()), folder + Sep());
 }
 
-TEST(SpecialFolders, AreCreatedOrShapedAsExpected)
-{
+TEST(SpecialFolders, AreCreatedOrShapedAsExpected) {
     const QString program = ProgramFolder();
     ASSERT_FALSE(program.isEmpty());
     EXPECT_TRUE(FolderExists(program));
@@ -361,8 +334,7 @@ TEST(SpecialFolders, AreCreatedOrShapedAsExpected)
               QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/webengine"));
 }
 
-TEST(FileHelpersTotality, HugeAndBrokenTextGiveResults)
-{
+TEST(FileHelpersTotality, HugeAndBrokenTextGiveResults) {
     QString broken = QString(1 << 20, QLatin1Char('.'));
     broken[7] = QChar(0);
     broken[500] = QChar(0xD83D); // lone high surrogate

@@ -8,15 +8,18 @@ using namespace dh;
 
 namespace {
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-QString Unit(char16_t u) { return QString(QChar(u)); }
+QString S(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString Unit(char16_t u) {
+    return QString(QChar(u));
+}
 const QString kFffd = Unit(0xFFFD);
 const QString kEmoji = S("\xF0\x9F\x98\x80"); // U+1F600, a surrogate pair
 
 } // namespace
 
-TEST(UrlEncodeKeyword, EscapesOnlyTheFiveAsciiCharacters)
-{
+TEST(UrlEncodeKeyword, EscapesOnlyTheFiveAsciiCharacters) {
     EXPECT_EQ(UrlEncodeKeyword(S("a+b 50%")), S("a%2Bb 50%25"));
     EXPECT_EQ(UrlEncodeKeyword(S("x++ & y#")), S("x%2B%2B %26 y%23"));
     EXPECT_EQ(UrlEncodeKeyword(S("100%")), S("100%25"));
@@ -25,8 +28,7 @@ TEST(UrlEncodeKeyword, EscapesOnlyTheFiveAsciiCharacters)
     EXPECT_EQ(UrlEncodeKeyword(QString()), QString());
 }
 
-TEST(UrlEncodeKeyword, DoubleByteCharactersBecomeUtf8Escapes)
-{
+TEST(UrlEncodeKeyword, DoubleByteCharactersBecomeUtf8Escapes) {
     EXPECT_EQ(UrlEncodeKeyword(S("中")), S("%E4%B8%AD"));
     EXPECT_EQ(UrlEncodeKeyword(S("深度 学习 pdf")), S("%E6%B7%B1%E5%BA%A6 %E5%AD%A6%E4%B9%A0 pdf"));
     // The escapes of a character are never escaped again.
@@ -35,8 +37,7 @@ TEST(UrlEncodeKeyword, DoubleByteCharactersBecomeUtf8Escapes)
     EXPECT_EQ(UrlEncodeKeyword(S("한") + kEmoji + S("€")), S("한") + kEmoji + S("€"));
 }
 
-TEST(Utf8EscapeText, EscapesByUnitValue)
-{
+TEST(Utf8EscapeText, EscapesByUnitValue) {
     EXPECT_EQ(Utf8EscapeText(S("  aZ9  ")), S("aZ9"));
     EXPECT_EQ(Utf8EscapeText(S("a b-c")), S("a%20b%2Dc"));
     EXPECT_EQ(Utf8EscapeText(S("é")), S("%E9")); // one byte, not UTF-8
@@ -46,16 +47,14 @@ TEST(Utf8EscapeText, EscapesByUnitValue)
     EXPECT_EQ(Utf8EscapeText(QString()), QString());
 }
 
-TEST(Utf8EscapeText, SurrogatesGiveWellFormedUtf8)
-{
+TEST(Utf8EscapeText, SurrogatesGiveWellFormedUtf8) {
     EXPECT_EQ(Utf8EscapeText(kEmoji), S("%F0%9F%98%80"));
     EXPECT_EQ(Utf8EscapeText(Unit(0xD83D)), S("%EF%BF%BD"));
     EXPECT_EQ(Utf8EscapeText(Unit(0xDE00) + S("a")), S("%EF%BF%BDa"));
     EXPECT_EQ(Utf8EscapeText(kEmoji.left(1) + kEmoji.left(1)), S("%EF%BF%BD%EF%BF%BD"));
 }
 
-TEST(HexToLong, ReadsLikeAHexadecimalLiteral)
-{
+TEST(HexToLong, ReadsLikeAHexadecimalLiteral) {
     EXPECT_EQ(HexToLong(S("7F")), 127);
     EXPECT_EQ(HexToLong(S("7f")), 127);
     EXPECT_EQ(HexToLong(S(" 1A ")), 26);
@@ -71,8 +70,7 @@ TEST(HexToLong, ReadsLikeAHexadecimalLiteral)
         EXPECT_EQ(HexToLong(S(bad)), -1) << bad;
 }
 
-TEST(UrlDecodeAuto, DecidesUtf8OrCodePageFromTheText)
-{
+TEST(UrlDecodeAuto, DecidesUtf8OrCodePageFromTheText) {
     EXPECT_EQ(UrlDecodeAuto(S("%E4%B8%AD%E6%96%87.pdf")), S("中文.pdf"));
     EXPECT_EQ(UrlDecodeAuto(S("%D6%D0%CE%C4.pdf")), S("中文.pdf"));
     // A lone two-byte shape stays the code page ...
@@ -85,8 +83,7 @@ TEST(UrlDecodeAuto, DecidesUtf8OrCodePageFromTheText)
     EXPECT_EQ(UrlDecodeAuto(S("%D6%D0%E4%B8%AD")), S("中") + FromCp936(QByteArray("\xE4\xB8")) + kFffd);
 }
 
-TEST(UrlDecodeAuto, PlainEscapes)
-{
+TEST(UrlDecodeAuto, PlainEscapes) {
     EXPECT_EQ(UrlDecodeAuto(S("a+b%20c")), S("a b c"));
     EXPECT_EQ(UrlDecodeAuto(S("a+b")), S("a b"));
     EXPECT_EQ(UrlDecodeAuto(S("%u4E2D")), S("中"));
@@ -96,8 +93,7 @@ TEST(UrlDecodeAuto, PlainEscapes)
     EXPECT_EQ(UrlDecodeAuto(S("%00")), Unit(0));
 }
 
-TEST(UrlDecodeAuto, Utf8ModeRules)
-{
+TEST(UrlDecodeAuto, Utf8ModeRules) {
     // A continuation byte where a lead is expected stands for nothing.
     EXPECT_EQ(UrlDecodeAuto(S("%E4%B8%AD%80x")), S("中x"));
     // A cut sequence gives U+FFFD and what follows is read on its own.
@@ -111,8 +107,7 @@ TEST(UrlDecodeAuto, Utf8ModeRules)
     EXPECT_EQ(UrlDecodeAuto(S("%E4%B8%AD%F8%88%80%80%80")), S("中") + kFffd);
 }
 
-TEST(UrlDecodeAuto, CodePageModeRules)
-{
+TEST(UrlDecodeAuto, CodePageModeRules) {
     // An unescaped trail byte is taken as it stands.
     EXPECT_EQ(UrlDecodeAuto(S("%81@")), FromCp936(QByteArray("\x81\x40")));
     EXPECT_EQ(UrlDecodeAuto(S("%81@")).size(), 1);
@@ -123,8 +118,7 @@ TEST(UrlDecodeAuto, CodePageModeRules)
     EXPECT_EQ(UrlDecodeAuto(S("%80")), S("€"));
 }
 
-TEST(UrlDecodeAuto, MalformedEscapesStayAsText)
-{
+TEST(UrlDecodeAuto, MalformedEscapesStayAsText) {
     EXPECT_EQ(UrlDecodeAuto(S("%")), S("%"));
     EXPECT_EQ(UrlDecodeAuto(S("%z")), S("%z"));
     EXPECT_EQ(UrlDecodeAuto(S("50%off.pdf")), S("50%off.pdf"));
@@ -135,8 +129,7 @@ TEST(UrlDecodeAuto, MalformedEscapesStayAsText)
     EXPECT_EQ(UrlDecodeAuto(S("%E4%B8%AD%E4")), S("中") + kFffd);
 }
 
-TEST(UrlDecodeUtf8, RunsOfByteEscapesAreUtf8)
-{
+TEST(UrlDecodeUtf8, RunsOfByteEscapesAreUtf8) {
     EXPECT_EQ(UrlDecodeUtf8(S("%E4%B8%AD+x")), S("中 x"));
     EXPECT_EQ(UrlDecodeUtf8(S("%u4e2d")), S("中"));
     EXPECT_EQ(UrlDecodeUtf8(S("a%20b%E6%96%87.pdf")), S("a b文.pdf"));
@@ -151,8 +144,7 @@ TEST(UrlDecodeUtf8, RunsOfByteEscapesAreUtf8)
     EXPECT_EQ(UrlDecodeUtf8(S("%F0%9F%98%80")), kEmoji);
 }
 
-TEST(UrlDecodeUtf8, KeepsWhatIsNotAnEscape)
-{
+TEST(UrlDecodeUtf8, KeepsWhatIsNotAnEscape) {
     EXPECT_EQ(UrlDecodeUtf8(S("%E4%B8%AD%zz%E6%96%87")), S("中%zz文"));
     EXPECT_EQ(UrlDecodeUtf8(S("100%")), S("100%"));
     EXPECT_EQ(UrlDecodeUtf8(S("%u12")), S("%u12"));
@@ -161,8 +153,7 @@ TEST(UrlDecodeUtf8, KeepsWhatIsNotAnEscape)
     EXPECT_EQ(UrlDecodeUtf8(S("한글") + kEmoji), S("한글") + kEmoji);
 }
 
-TEST(Utf8ToText, StopsAtTheFirstZeroByte)
-{
+TEST(Utf8ToText, StopsAtTheFirstZeroByte) {
     EXPECT_EQ(Utf8ToText(QByteArray()), QString());
     EXPECT_EQ(Utf8ToText(QByteArray("\xE4\xB8\xAD")), S("中"));
     EXPECT_EQ(Utf8ToText(QByteArray("abc\0def", 7)), S("abc"));
@@ -171,8 +162,7 @@ TEST(Utf8ToText, StopsAtTheFirstZeroByte)
     EXPECT_TRUE(Utf8ToText(QByteArray("a\xC3")).contains(QChar(0xFFFD)));
 }
 
-TEST(StripLineBreaks, RemovesBreaksTabsAndOuterSpaces)
-{
+TEST(StripLineBreaks, RemovesBreaksTabsAndOuterSpaces) {
     const QString withNul = S("  a\r\nb\tc") + Unit(0) + S("d\re\nf  ");
     EXPECT_EQ(StripLineBreaks(withNul), S("abcdef"));
     EXPECT_EQ(StripLineBreaks(S("\t  x y  \r\n")), S("x y"));
@@ -180,8 +170,7 @@ TEST(StripLineBreaks, RemovesBreaksTabsAndOuterSpaces)
     EXPECT_EQ(StripLineBreaks(S("文件 名")), S("文件 名"));
 }
 
-TEST(LeftAnsiBytes, CutsAtCharacterBoundaries)
-{
+TEST(LeftAnsiBytes, CutsAtCharacterBoundaries) {
     const QString ascii(300, u'a');
     EXPECT_EQ(LeftAnsiBytes(ascii, 200), ascii.left(200));
     const QString chinese(300, QChar(u'中'));
@@ -197,8 +186,7 @@ TEST(LeftAnsiBytes, CutsAtCharacterBoundaries)
     EXPECT_EQ(LeftAnsiBytes(S("abc"), -5), QString());
 }
 
-TEST(LeftAnsiBytes, AlwaysAPrefixThatFits)
-{
+TEST(LeftAnsiBytes, AlwaysAPrefixThatFits) {
     const QString mixed = S("Deep 学习 ") + kEmoji + S("한€é") + Unit(0xD800) + S("x中");
     for (int n = 0; n <= 40; ++n) {
         const QString cut = LeftAnsiBytes(mixed, n);
@@ -210,8 +198,8 @@ TEST(LeftAnsiBytes, AlwaysAPrefixThatFits)
             i += pair ? 1 : 0;
         }
         EXPECT_LE(width, n);
-        const bool splitsPair = !cut.isEmpty() && cut.size() < mixed.size() && cut.back().isHighSurrogate()
-            && mixed[cut.size()].isLowSurrogate();
+        const bool splitsPair = !cut.isEmpty() && cut.size() < mixed.size() && cut.back().isHighSurrogate() &&
+                                mixed[cut.size()].isLowSurrogate();
         EXPECT_FALSE(splitsPair) << n;
         if (cut.size() < mixed.size()) { // the next character would not have fitted
             EXPECT_GT(width + Cp936Width(mixed.mid(cut.size(), 2)), n) << n;
@@ -219,10 +207,12 @@ TEST(LeftAnsiBytes, AlwaysAPrefixThatFits)
     }
 }
 
-TEST(Cp936, ConvertsThroughTheCodePage)
-{
-    EXPECT_EQ(ToCp936(S("中文a")), QByteArray("\xD6\xD0\xCE\xC4" "a"));
-    EXPECT_EQ(FromCp936(QByteArray("\xD6\xD0\xCE\xC4" "a")), S("中文a"));
+TEST(Cp936, ConvertsThroughTheCodePage) {
+    EXPECT_EQ(ToCp936(S("中文a")), QByteArray("\xD6\xD0\xCE\xC4"
+                                              "a"));
+    EXPECT_EQ(FromCp936(QByteArray("\xD6\xD0\xCE\xC4"
+                                   "a")),
+              S("中文a"));
     EXPECT_EQ(ToCp936(S("한") + kEmoji + Unit(0xD800)), QByteArray("???"));
     EXPECT_EQ(FromCp936(QByteArray("\xD6")), kFffd);
     EXPECT_EQ(ToCp936(QString()), QByteArray());
@@ -241,16 +231,17 @@ TEST(Cp936, ConvertsThroughTheCodePage)
     EXPECT_EQ(Cp936Width(QString()), 0);
 }
 
-TEST(TextCoding, EveryRoutineIsTotal)
-{
+TEST(TextCoding, EveryRoutineIsTotal) {
     QString big;
     big.reserve(1 << 20);
     const QString piece = S("中文%E4%B8%AD+%D6%D0%u4E2D%zz%") + Unit(0) + Unit(0xD800) + S("a\r\n") + kEmoji;
     while (big.size() < (1 << 20))
         big += piece;
-    const QStringList inputs = {QString(), S("%"), S("%z"), S("%u12"), S("%E4"), S("%%%"), S("%u"),
-                                Unit(0), Unit(0xD800), Unit(0xDFFF) + Unit(0xD800), S("%C3"),
-                                S("%C3%A9%E4"), S("%F0%9F%98"), S("%FE%FF"), S("+%2"), big};
+    const QStringList inputs = {
+        QString(), S("%"),         S("%z"),        S("%u12"),    S("%E4"),
+        S("%%%"),  S("%u"),        Unit(0),        Unit(0xD800), Unit(0xDFFF) + Unit(0xD800),
+        S("%C3"),  S("%C3%A9%E4"), S("%F0%9F%98"), S("%FE%FF"),  S("+%2"),
+        big};
     for (const QString &in : inputs) {
         SCOPED_TRACE(in.left(20).toStdString());
         EXPECT_LE(UrlDecodeAuto(in).size(), in.size());

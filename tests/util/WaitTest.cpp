@@ -1,5 +1,5 @@
-#include "util/Clock.h"
 #include "util/Wait.h"
+#include "util/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,15 +9,13 @@
 
 using namespace dh;
 
-TEST(Wait, PredicateSetByAnEventEndsTheWait)
-{
+TEST(Wait, PredicateSetByAnEventEndsTheWait) {
     bool flag = false;
     QTimer::singleShot(30, qApp, [&] { flag = true; });
     EXPECT_TRUE(WaitUntil([&] { return flag; }, 5000));
 }
 
-TEST(Wait, TimesOutInProgramTimeAndSpeedShortensRealTime)
-{
+TEST(Wait, TimesOutInProgramTimeAndSpeedShortensRealTime) {
     Clock::SetSpeed(100);
     QElapsedTimer real;
     real.start();
@@ -27,8 +25,7 @@ TEST(Wait, TimesOutInProgramTimeAndSpeedShortensRealTime)
     Clock::SetSpeed(1);
 }
 
-TEST(Wait, SleepEndsEarlyOnAbort)
-{
+TEST(Wait, SleepEndsEarlyOnAbort) {
     bool stop = false;
     QTimer::singleShot(20, qApp, [&] { stop = true; });
     QElapsedTimer real;
@@ -37,8 +34,7 @@ TEST(Wait, SleepEndsEarlyOnAbort)
     EXPECT_LT(real.elapsed(), 5000);
 }
 
-TEST(Clock, AdvanceMovesProgramTime)
-{
+TEST(Clock, AdvanceMovesProgramTime) {
     const qint64 before = Clock::Now();
     Clock::Advance(5000);
     EXPECT_GE(Clock::Now() - before, 5000);
@@ -46,8 +42,7 @@ TEST(Clock, AdvanceMovesProgramTime)
 
 // A window closed by an event handled inside its own wait: the wait ends at
 // once, the window outlives it for the code below, and goes after.
-TEST(WaitOwner, ClosedDuringItsOwnWaitItOutlivesTheWaitThenGoes)
-{
+TEST(WaitOwner, ClosedDuringItsOwnWaitItOutlivesTheWaitThenGoes) {
     auto *window = new QObject;
     auto *view = new QObject(window);
     QPointer<QObject> alive(window);
@@ -78,8 +73,7 @@ TEST(WaitOwner, ClosedDuringItsOwnWaitItOutlivesTheWaitThenGoes)
     EXPECT_TRUE(alive.isNull());
 }
 
-TEST(WaitOwner, OthersGoAtOnceAndAWaitWithoutOwnerHoldsEveryClosing)
-{
+TEST(WaitOwner, OthersGoAtOnceAndAWaitWithoutOwnerHoldsEveryClosing) {
     auto *a = new QObject;
     auto *b = new QObject;
     QPointer<QObject> aliveA(a), aliveB(b);
