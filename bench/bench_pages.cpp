@@ -1,8 +1,9 @@
 // Reading today's result pages: every page of the modern fixture folder is
 // served by the local test server and loaded into a browser view twice.
-//   program: the search driver loads it, waits for it, reads it as the add-all
-//            loop does (read, read again, find the next page); the figure runs
-//            from the view's load-finished signal to the next-page decision.
+//   program: the view loads it and the search driver's add-all run starts on
+//            the load-finished signal, as a batch's run does after a zero
+//            delay; the figure runs from that signal to the driver's next-page
+//            decision (it clicks the next link, or ends without one).
 //   bare:    a plain engine view with no program code; from its load-finished
 //            signal to the answer of one call of the same reading script (the
 //            least any reader of the page pays). The time of a call that reads
@@ -16,6 +17,7 @@
 #include "search/SearchDriver.h"
 #include "support/FixtureTables.h"
 #include "support/TestServer.h"
+#include "support/ViewReads.h"
 #include "util/Wait.h"
 
 #include <QApplication>
@@ -117,7 +119,27 @@ int main(int argc, char **argv) {
     Host host;
     SearchDriver driver(&view, &host);
     qint64 loadedAt = 0;
-    QObject::connect(&view, &BrowserView::documentComplete, &view, [&] { loadedAt = clock.nsecsElapsed(); });
+    qint64 decidedAt = 0;
+    bool armed = false;
+    bool nextFound = false;
+    QObject::connect(&view, &BrowserView::documentComplete, &view, [&] {
+        if (!armed)
+            return;
+        armed = false;
+        loadedAt = clock.nsecsElapsed();
+        driver.AddAllClicked();
+    });
+    QObject::connect(&driver, &SearchDriver::phaseChanged, &view, [&](SearchDriver::Phase phase) {
+        if (decidedAt || (phase != SearchDriver::Phase::Clicking && phase != SearchDriver::Phase::Settling))
+            return;
+        decidedAt = clock.nsecsElapsed();
+        nextFound = true;
+        driver.Cancel(); // the next page is another site's
+    });
+    QObject::connect(&driver, &SearchDriver::finished, &view, [&](SearchTask, SearchOutcome outcome) {
+        if (!decidedAt && outcome == SearchOutcome::Done)
+            decidedAt = clock.nsecsElapsed();
+    });
 
     // A bare view beside it.
     QWebEngineView bare;
@@ -152,15 +174,12 @@ int main(int argc, char **argv) {
         for (int i = 0; i < pages.size(); ++i) {
             host.model.Clear();
             host.scholar = pages[i][0].startsWith(QLatin1String("scholar"));
-            const qint64 before = loadedAt;
+            decidedAt = 0;
+            nextFound = false;
+            armed = true;
             view.Navigate(urls[i]);
-            // The driver's own wait: it should wake as the load finishes.
-            WaitUntil([&] { return loadedAt != before && !view.IsBusy(); }, 30000);
-            driver.ExtractPageLinks();
-            driver.ExtractPageLinks();
-            const NextPage next = FindNextPage(driver.ExtractPageLinks());
-            const qint64 decided = clock.nsecsElapsed();
-            program << Ms(decided - loadedAt);
+            WaitUntil([&] { return decidedAt != 0; }, 30000);
+            program << Ms(decidedAt - loadedAt);
             if (const double ms = bareRead(snapshotScript, urls[i]); ms >= 0)
                 plainSnapshot << ms;
             if (const double ms = bareRead(QStringLiteral("document.title"), urls[i]); ms >= 0)
@@ -168,7 +187,7 @@ int main(int argc, char **argv) {
             if (round == 1) {
                 QElapsedTimer t;
                 t.start();
-                const PageSnapshot again = view.Snapshot();
+                const PageSnapshot again = test::SnapshotOf(view);
                 const double snapMs = Ms(t.nsecsElapsed());
                 t.restart();
                 ExtractPageLinks(again, {}, host.ExtractionOptions(), {});
@@ -187,7 +206,7 @@ int main(int argc, char **argv) {
                     ++rowsRight;
             }
             std::printf("%-56s rows %3d of %3lld, next %s\n", qPrintable(pages[i][0]), host.model.Count(),
-                        qint64(want.size()), next.found() ? "yes" : "no");
+                        qint64(want.size()), nextFound ? "yes" : "no");
         }
     }
 

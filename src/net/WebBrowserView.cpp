@@ -3,7 +3,6 @@
 #include "net/WebSession.h"
 #include "util/Clock.h"
 #include "util/Messages.h"
-#include "util/Wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -158,11 +157,16 @@ WebBrowserView::WebBrowserView(QObject *parent) : BrowserView(parent) {
     m_startWatch->setSingleShot(true);
     m_startWatch->setInterval(kStartWatchMs);
     connect(m_startWatch, &QTimer::timeout, this, [this] {
-        if (m_page && !m_page->isLoading()) {
+        if (m_page && !m_page->isLoading() && !m_afterRenderer) {
             m_busy = false;
-            issueQueued();
+            if (!issueQueued())
+                emit loadAbandoned();
         }
     });
+    m_rendererWatch = new QTimer(this);
+    m_rendererWatch->setSingleShot(true);
+    // A renderer that does not go in time: the navigation is tried all the same.
+    connect(m_rendererWatch, &QTimer::timeout, this, &WebBrowserView::RendererGone);
     m_queueWatch = new QTimer(this);
     m_queueWatch->setSingleShot(true);
     m_queueWatch->setInterval(kQueueMs);
@@ -191,9 +195,15 @@ WebBrowserView::WebBrowserView(QObject *parent) : BrowserView(parent) {
         emit documentComplete(CurrentUrl());
     });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        const bool wasBusy = m_busy;
         m_busy = false;
         m_sameDocument = false;
         m_requested.clear();
+        m_startWatch->stop();
+        if (m_afterRenderer)
+            RendererGone();
+        else if (wasBusy)
+            emit loadAbandoned();
     });
     connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserView::titleChanged);
     connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserView::statusTextChanged);
@@ -242,10 +252,14 @@ void WebBrowserView::OnLoadFinished(bool ok) {
 }
 
 void WebBrowserView::Navigate(const QString &address) {
-    if (!EndStuckRenderer() || !m_page)
-        return;
     const QString text = address.trimmed();
     const QUrl url = text.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromUserInput(text);
+    AfterStuckRenderer([this, url] { navigateNow(url); });
+}
+
+void WebBrowserView::navigateNow(const QUrl &url) {
+    if (!m_page)
+        return;
     // A navigation of ours that the engine has not shown yet ends first: one
     // asked for meanwhile is merged into it and never reports (newer engines
     // still send its request, so the server would be asked twice).
@@ -275,12 +289,16 @@ bool WebBrowserView::issueQueued() {
 }
 
 void WebBrowserView::Reload() {
-    if (!EndStuckRenderer() || !m_page || m_page->url().isEmpty())
+    if (!m_page || m_page->url().isEmpty())
         return;
-    ExpectLoad(false);
-    m_requested.clear();
-    m_queued.clear();
-    m_page->triggerAction(QWebEnginePage::Reload);
+    AfterStuckRenderer([this] {
+        if (!m_page || m_page->url().isEmpty())
+            return;
+        ExpectLoad(false);
+        m_requested.clear();
+        m_queued.clear();
+        m_page->triggerAction(QWebEnginePage::Reload);
+    });
 }
 
 void WebBrowserView::Back() {
@@ -297,12 +315,16 @@ void WebBrowserView::GoToHistory(int offset) {
     if (!m_page)
         return;
     const int index = m_page->history()->currentItemIndex() + offset;
-    if (index < 0 || index >= m_page->history()->count() || !EndStuckRenderer() || !m_page)
+    if (index < 0 || index >= m_page->history()->count())
         return;
-    ExpectLoad(false);
-    m_requested.clear();
-    m_queued.clear();
-    m_page->history()->goToItem(m_page->history()->itemAt(index));
+    AfterStuckRenderer([this, index] {
+        if (!m_page || index >= m_page->history()->count())
+            return;
+        ExpectLoad(false);
+        m_requested.clear();
+        m_queued.clear();
+        m_page->history()->goToItem(m_page->history()->itemAt(index));
+    });
 }
 
 bool WebBrowserView::IsBusy() const {
@@ -330,39 +352,9 @@ void WebBrowserView::OnNewWindow(const QUrl &url) {
     });
 }
 
-std::optional<QVariant> WebBrowserView::RunScript(const QString &source, int timeoutMs) {
-    if (!m_page || source.isEmpty())
-        return std::nullopt;
-    struct Call {
-        bool done = false;
-        bool late = false;
-        int renderer = 0;
-        QVariant value;
-    };
-    // The answer may come after this call gave up, or never; it only touches
-    // shared state.
-    auto call = std::make_shared<Call>();
-    const std::shared_ptr<Health> health = m_health;
-    call->renderer = health->renderer;
-    m_page->runJavaScript(source, QWebEngineScript::ApplicationWorld, [call, health](const QVariant &value) {
-        call->done = true;
-        call->value = value;
-        if (call->late && call->renderer == health->renderer && health->unanswered > 0)
-            --health->unanswered;
-    });
-    const QPointer<WebBrowserView> self(this);
-    WaitUntil([&] { return call->done || !self || !self->m_page; }, std::max(0, timeoutMs), this);
-    if (call->done)
-        return call->value;
-    if (self) {
-        call->late = true;
-        ++health->unanswered;
-    }
-    return std::nullopt;
-}
-
 void WebBrowserView::RunScriptAsync(const QString &source, int timeoutMs,
-                                    std::function<void(std::optional<QVariant>)> done) {
+                                    std::function<void(std::optional<QVariant>)> done,
+                                    const QObject *receiver) {
     struct Call {
         bool finished = false;
         bool late = false; // timed out; an answer may still come
@@ -372,11 +364,12 @@ void WebBrowserView::RunScriptAsync(const QString &source, int timeoutMs,
     const std::shared_ptr<Health> health = m_health;
     call->renderer = health->renderer;
     const QPointer<WebBrowserView> self(this);
-    auto finish = [call, self, done = std::move(done)](std::optional<QVariant> value) {
+    const QPointer<const QObject> target(receiver ? receiver : this);
+    auto finish = [call, self, target, done = std::move(done)](std::optional<QVariant> value) {
         if (call->finished)
             return;
         call->finished = true;
-        if (self && done)
+        if (self && target && done)
             done(std::move(value));
     };
     if (!m_page || source.isEmpty()) {
@@ -408,38 +401,54 @@ void WebBrowserView::RunScriptAsync(const QString &source, int timeoutMs,
     deadline->start(Clock::RealInterval(std::max(0, timeoutMs)));
 }
 
-bool WebBrowserView::EndStuckRenderer() {
-    if (m_health->unanswered <= 0 || !m_page)
-        return true;
+void WebBrowserView::AfterStuckRenderer(std::function<void()> then) {
+    if (m_afterRenderer) {
+        m_afterRenderer = std::move(then);
+        return;
+    }
+    if (m_health->unanswered <= 0 || !m_page) {
+        then();
+        return;
+    }
     m_health->unanswered = 0;
     ++m_health->renderer;
     const qint64 pid = m_page->renderProcessPid();
-    if (pid <= 0)
-        return true;
-    const QPointer<WebBrowserView> self(this);
-    auto ended = std::make_shared<bool>(false);
-    const auto connection =
-        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [ended] { *ended = true; });
+    if (pid <= 0) {
+        then();
+        return;
+    }
+    m_afterRenderer = std::move(then);
+    m_busy = true; // a navigation is on its way
+    m_rendererWatch->start(Clock::RealInterval(kEndRendererTimeoutMs));
     endProcess(pid);
-    WaitUntil([&] { return *ended || !self; }, kEndRendererTimeoutMs, this);
-    if (!self || IsClosing(this))
-        return false;
-    disconnect(connection);
-    return true;
 }
 
-PageSnapshot WebBrowserView::Snapshot(int timeoutMs) {
-    const std::optional<QVariant> answer = RunScript(snapshotScript(), timeoutMs);
-    if (!answer)
-        return {};
-    const QVariantList parts = answer->toList();
-    if (parts.size() != 2 || parts[0].typeId() != QMetaType::QString ||
-        parts[1].typeId() != QMetaType::QString)
-        return {};
-    return ParsePageSnapshot(parts[0].toString().toUtf8(), parts[1].toString());
+void WebBrowserView::RendererGone() {
+    m_rendererWatch->stop();
+    std::function<void()> then = std::move(m_afterRenderer);
+    m_afterRenderer = nullptr;
+    if (then && m_page)
+        then();
 }
 
-QList<SnapInput> WebBrowserView::Inputs(int timeoutMs) {
+void WebBrowserView::Snapshot(const QObject *receiver, std::function<void(const PageSnapshot &)> done,
+                              int timeoutMs) {
+    RunScriptAsync(
+        snapshotScript(), timeoutMs,
+        [done = std::move(done)](const std::optional<QVariant> &answer) {
+            const QVariantList parts = answer ? answer->toList() : QVariantList();
+            if (parts.size() != 2 || parts[0].typeId() != QMetaType::QString ||
+                parts[1].typeId() != QMetaType::QString) {
+                done({});
+                return;
+            }
+            done(ParsePageSnapshot(parts[0].toString().toUtf8(), parts[1].toString()));
+        },
+        receiver);
+}
+
+void WebBrowserView::Inputs(const QObject *receiver, std::function<void(const QList<SnapInput> &)> done,
+                            int timeoutMs) {
     static const QString script = QStringLiteral(
         "(function () {"
         "  var keep = [], out = [], all = document.getElementsByTagName('INPUT');"
@@ -450,20 +459,25 @@ QList<SnapInput> WebBrowserView::Inputs(int timeoutMs) {
         "  window.__dh = keep;"
         "  return JSON.stringify(out);"
         "})()");
-    QList<SnapInput> inputs;
-    const std::optional<QVariant> answer = RunScript(script, timeoutMs);
-    if (!answer)
-        return inputs;
-    const QJsonArray rows = QJsonDocument::fromJson(answer->toString().toUtf8()).array();
-    for (const QJsonValue &row : rows) {
-        const QJsonArray r = row.toArray();
-        if (r.size() >= 4 && r.at(0).isDouble())
-            inputs.append({r.at(0).toInt(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString()});
-    }
-    return inputs;
+    RunScriptAsync(
+        script, timeoutMs,
+        [done = std::move(done)](const std::optional<QVariant> &answer) {
+            QList<SnapInput> inputs;
+            const QJsonArray rows =
+                answer ? QJsonDocument::fromJson(answer->toString().toUtf8()).array() : QJsonArray();
+            for (const QJsonValue &row : rows) {
+                const QJsonArray r = row.toArray();
+                if (r.size() >= 4 && r.at(0).isDouble())
+                    inputs.append(
+                        {r.at(0).toInt(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString()});
+            }
+            done(inputs);
+        },
+        receiver);
 }
 
-int WebBrowserView::ElementById(const QString &id, int timeoutMs) {
+void WebBrowserView::ElementById(const QString &id, const QObject *receiver, std::function<void(int)> done,
+                                 int timeoutMs) {
     // Adds to the handles of the latest snapshot instead of replacing them.
     const QString script =
         QStringLiteral("(function (a) {"
@@ -474,15 +488,15 @@ int WebBrowserView::ElementById(const QString &id, int timeoutMs) {
                        "  return keep.length - 1;"
                        "})(%1)")
             .arg(scriptArgs({id}));
-    const std::optional<QVariant> answer = RunScript(script, timeoutMs);
-    if (!answer || !answer->canConvert<int>())
-        return -1;
-    return answer->toInt();
+    RunScriptAsync(
+        script, timeoutMs,
+        [done = std::move(done)](const std::optional<QVariant> &answer) {
+            done(answer && answer->canConvert<int>() ? answer->toInt() : -1);
+        },
+        receiver);
 }
 
-bool WebBrowserView::Click(int handle) {
-    if (handle < 0)
-        return false;
+void WebBrowserView::Click(int handle, const QObject *receiver, std::function<void(bool)> done) {
     const QString script =
         QStringLiteral("(function (a) {"
                        "  var e = Array.isArray(window.__dh) ? window.__dh[a[0]] : null;"
@@ -491,13 +505,11 @@ bool WebBrowserView::Click(int handle) {
                        "  return true;"
                        "})(%1)")
             .arg(scriptArgs({handle}));
-    const std::optional<QVariant> answer = RunScript(script, kActionTimeoutMs);
-    return answer && answer->toBool();
+    runAction(handle, script, receiver, std::move(done));
 }
 
-bool WebBrowserView::SetValue(int handle, const QString &value) {
-    if (handle < 0)
-        return false;
+void WebBrowserView::SetValue(int handle, const QString &value, const QObject *receiver,
+                              std::function<void(bool)> done) {
     const QString script = QStringLiteral("(function (a) {"
                                           "  var e = Array.isArray(window.__dh) ? window.__dh[a[0]] : null;"
                                           "  if (!e || !e.isConnected || !('value' in e)) return false;"
@@ -507,8 +519,18 @@ bool WebBrowserView::SetValue(int handle, const QString &value) {
                                           "  return true;"
                                           "})(%1)")
                                .arg(scriptArgs({handle, value}));
-    const std::optional<QVariant> answer = RunScript(script, kActionTimeoutMs);
-    return answer && answer->toBool();
+    runAction(handle, script, receiver, std::move(done));
+}
+
+void WebBrowserView::runAction(int handle, const QString &script, const QObject *receiver,
+                               std::function<void(bool)> done) {
+    RunScriptAsync(
+        handle < 0 ? QString() : script, kActionTimeoutMs,
+        [done = std::move(done)](const std::optional<QVariant> &answer) {
+            if (done)
+                done(answer && answer->toBool());
+        },
+        receiver);
 }
 
 } // namespace dh

@@ -4,7 +4,9 @@
 #include "download/SaveNaming.h"
 #include "net/BrowserView.h"
 #include "net/WebBrowserView.h"
+#include "search/AnalysisRun.h"
 #include "search/ListFile.h"
+#include "search/ListImport.h"
 #include "search/ResultListModel.h"
 #include "search/ResultListPanel.h"
 #include "tools/FolderHistory.h"
@@ -16,7 +18,6 @@
 #include "util/Messages.h"
 #include "util/Settings.h"
 #include "util/TextCoding.h"
-#include "util/Wait.h"
 #include "util/WindowHub.h"
 
 #include <QApplication>
@@ -44,8 +45,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <thread>
-
 namespace dh {
 
 namespace {
@@ -55,19 +54,9 @@ const QString kAddAllStart = QStringLiteral("加入全部到列表");
 const QString kAddAllStop = QStringLiteral("停止加入全部");
 const QString kRunningStyle = QStringLiteral("background-color: rgb(255, 0, 0);");
 const QString kMirrorDirectory = QStringLiteral("https://mirror.example.org/list.html");
-const QString kSucceeded = QStringLiteral("成功");
 const QString kFailed = QStringLiteral("分析失败");
 
 } // namespace
-
-// A list file read on a thread of its own: a file whose table never ends (a
-// recursive view) or a slow disk must not hold the window, and 停止 ends it.
-struct SearchWindow::ImportJob {
-    ResultListModel::Prepared rows;
-    ListFileStatus status;
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
-};
 
 EngineConfig EngineConfig::For(Engine engine) {
     EngineConfig c;
@@ -101,12 +90,40 @@ SearchWindow::SearchWindow(Engine engine, BrowserView *view, QWidget *parent)
     else
         m_view->setParent(this);
     m_driver = new SearchDriver(m_view, this, this);
+    m_import = new ListImport(this);
+    connect(m_import, &ListImport::finished, this, &SearchWindow::importEnded);
     buildControls();
     buildMenus();
     loadWindow();
 }
 
-SearchWindow::~SearchWindow() = default;
+SearchWindow::~SearchWindow() {
+    CancelAll();
+}
+
+bool SearchWindow::AnalysisRunning() const {
+    return m_analysis != nullptr;
+}
+
+bool SearchWindow::ImportRunning() const {
+    return m_import->Running();
+}
+
+bool SearchWindow::Busy() const {
+    // isHidden, not isVisible: a window not on screen still runs its analysis or import.
+    return m_driver->Running() || !m_progressPanel->isHidden() || AnalysisRunning() || ImportRunning();
+}
+
+void SearchWindow::CancelAll() {
+    m_driver->Cancel();
+    m_import->Cancel();
+    disconnect(m_import, nullptr, this, nullptr);
+    if (m_analysis) {
+        m_analysis->disconnect(this);
+        delete m_analysis;
+        m_analysis = nullptr;
+    }
+}
 
 void SearchWindow::buildControls() {
     auto *central = new QWidget(this);
@@ -256,9 +273,9 @@ void SearchWindow::buildControls() {
     connect(m_command3, &QPushButton::clicked, this, [this] { OpenWebAddress(m_view->CurrentUrl(), false); });
     connect(m_command2, &QPushButton::clicked, this, &SearchWindow::analyseClicked);
     connect(m_command5, &QPushButton::clicked, this, [this] {
-        m_analysisStop = true;
-        if (m_import)
-            m_import->cancel = true;
+        if (m_analysis)
+            m_analysis->Stop();
+        m_import->Cancel();
     });
     connect(m_command7, &QPushButton::clicked, this, &SearchWindow::importClicked);
     connect(m_check7, &QCheckBox::clicked, this, &SearchWindow::autoAnalysisClicked);
@@ -278,7 +295,8 @@ void SearchWindow::buildControls() {
     });
     connect(m_option7, &QRadioButton::clicked, this, &SearchWindow::takeMirrorBase);
     connect(m_timer1, &QTimer::timeout, this, [this] {
-        if (m_analysisStop) // an analysis already running is not started twice
+        // An analysis already running is not started twice, nor one over an import.
+        if (!AnalysisRunning() && !ImportRunning())
             RunAnalysis(AnalysisSet::Unanalysed);
     });
     connect(m_timer2, &QTimer::timeout, this, &SearchWindow::timer2Tick);
@@ -385,9 +403,6 @@ void SearchWindow::loadWindow() {
     if (!m_currentBase.isEmpty())
         m_view->Navigate(m_currentBase);
 
-    m_analysisStop = true;
-    m_driver->SetStopFlags();
-
     m_text1->setPlainText(Settings::Read(Keys::Keywords, m_config.name));
     for (int i = 0; i <= 120; ++i)
         m_combo1->addItem(QString::number(i));
@@ -418,14 +433,13 @@ bool SearchWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void SearchWindow::closeEvent(QCloseEvent *event) {
-    // isHidden, not isVisible: a window not on screen still runs its analysis or import.
-    if (m_driver->BatchRunning() || m_driver->AddAllRunning() || !m_progressPanel->isHidden()) {
+    if (Busy()) {
         Messages::Show(this, QStringLiteral("正在搜索分析，停止以后才能关闭窗口！"), MsgIcon::Error);
         event->ignore();
         return;
     }
-    m_driver->SetStopFlags();
-    m_analysisStop = true;
+    // A page read, a click or a save that waits for the page goes with the window.
+    CancelAll();
     m_timer1->stop();
     m_timer2->stop();
 
@@ -444,7 +458,6 @@ void SearchWindow::closeEvent(QCloseEvent *event) {
         m_listFile->close();
 
     event->accept();
-    DeleteOnCloseAfterWaits(this);
     if (!IsWindowOpen(m_config.otherWindow) && !IsWindowOpen(QStringLiteral("fFileDownload"))) {
         // This window still counts as open until it is gone; ask once it is.
         QTimer::singleShot(0, qApp, [] { WindowHub::Run(WindowHub::Action::ShowStartWindow); });
@@ -542,7 +555,10 @@ void SearchWindow::openAddress() {
 }
 
 void SearchWindow::savePageSource() {
-    const QString html = m_view->Snapshot().html;
+    m_view->Snapshot(this, [this](const PageSnapshot &page) { writePageSource(page.html); });
+}
+
+void SearchWindow::writePageSource(const QString &html) {
     if (html.isEmpty())
         return;
     const QString path = Messages::SaveFile(this, QStringLiteral("*.htm (*.htm)"), QStringLiteral("htm"));
@@ -598,58 +614,52 @@ void SearchWindow::analyseClicked() {
 }
 
 void SearchWindow::RunAnalysis(AnalysisSet set) {
+    if (m_analysis)
+        return;
     showProgressPanel(QStringLiteral("正在分析,请稍候..."), true);
     m_progressBar->hide();
-    m_analysisStop = false;
     m_list->SetAnalysisRunning(true);
-    YieldEvents(this);
 
     ResultListModel *model = m_list->model();
-    // Every listed row, also those the view has not been shown yet.
-    const int count = model->Count();
-    bool go = count > 0;
+    bool go = model->Count() > 0;
     if (go) {
         const bool automatic = set == AnalysisSet::Unanalysed && m_timer1->isActive();
         if (!automatic && !PromptForSaveLocation())
             go = SaveLocationDialog::Ask(this);
     }
-    if (go) {
-        const QItemSelectionModel *selection = m_list->view()->selectionModel();
-        for (int row = 0; row < count && row < model->Count(); ++row) {
-            const QString state = model->State(row);
-            bool take = false;
-            switch (set) {
-            case AnalysisSet::Unanalysed:
-                take = state.isEmpty();
-                break;
-            case AnalysisSet::Failed:
-                take = state == kFailed;
-                break;
-            case AnalysisSet::Selected:
-                take = selection->isRowSelected(row, QModelIndex());
-                break;
-            case AnalysisSet::All:
-                take = true;
-                break;
-            }
-            if (!take)
-                continue;
-            if (set != AnalysisSet::Unanalysed)
-                model->SetState(row, QString());
-            const bool taken = WindowHub::HandOff(
-                {model->Key(row), model->Title(row), model->Type(row), model->Folder(row), model->Tag(row)});
-            model->SetState(row, taken ? kSucceeded : kFailed);
-            YieldEvents(this);
-            if (m_analysisStop)
-                break;
+    if (!go) {
+        analysisEnded(false);
+        return;
+    }
+    const QItemSelectionModel *selection = m_list->view()->selectionModel();
+    auto take = [set, model, selection](int row) {
+        switch (set) {
+        case AnalysisSet::Unanalysed:
+            return model->State(row).isEmpty();
+        case AnalysisSet::Failed:
+            return model->State(row) == kFailed;
+        case AnalysisSet::Selected:
+            return selection->isRowSelected(row, QModelIndex());
+        case AnalysisSet::All:
+            break;
         }
+        return true;
+    };
+    m_analysis = new AnalysisRun(model, take, set != AnalysisSet::Unanalysed, this);
+    connect(m_analysis, &AnalysisRun::finished, this, &SearchWindow::analysisEnded);
+    m_analysis->Start();
+}
+
+void SearchWindow::analysisEnded(bool stopped) {
+    if (m_analysis) {
+        m_analysis->deleteLater();
+        m_analysis = nullptr;
     }
     hideProgressPanel();
-    const bool stopped = m_analysisStop;
-    m_analysisStop = true;
     m_list->SetAnalysisRunning(false);
     if (!stopped)
         WindowHub::ShowDownloads(false);
+    emit analysisFinished(stopped);
 }
 
 void SearchWindow::autoAnalysisClicked() {
@@ -731,6 +741,8 @@ void SearchWindow::checkImportedFolders(QList<ResultRow> &rows) {
 }
 
 void SearchWindow::ImportListFile(const QString &path) {
+    if (ImportRunning())
+        return;
     if (samePath(path, m_autoSavePath)) {
         Messages::Show(this, QStringLiteral("该文件正在使用中，不能打开！"), MsgIcon::Error);
         return;
@@ -739,41 +751,23 @@ void SearchWindow::ImportListFile(const QString &path) {
     m_progressBar->setRange(0, 0); // busy until the records are read
     m_progressBar->show();
     m_list->view()->setEnabled(false);
-    auto job = std::make_shared<ImportJob>();
-    m_import = job;
     // Read everything first: the file stays locked while it is read, and a
     // failed read leaves the list as it was.
-    std::thread reader([job, path] {
-        QList<ListRecord> records;
-        job->status = ReadListFile(path, records, &job->cancel);
-        if (job->status.ok()) {
-            QList<ResultRow> rows;
-            rows.reserve(records.size());
-            for (ListRecord &r : records) {
-                // Only a document type the program knows: the type names the saved file.
-                QString type = IsKnownDocumentType(r.type) ? std::move(r.type) : QString();
-                rows.append({std::move(r.url), std::move(r.title), std::move(type), std::move(r.state),
-                             std::move(r.folder), QString(), QString()});
-            }
-            records = {};
-            job->rows = ResultListModel::Prepare(std::move(rows));
-        }
-        job->done = true;
-        QMetaObject::invokeMethod(
-            qApp, [] {}, Qt::QueuedConnection); // wakes the wait
-    });
-    WaitUntil([&job] { return job->done.load(); }, -1, this);
-    reader.join();
-    m_import.reset();
-    if (!job->status.ok()) {
+    m_import->Start(path);
+}
+
+void SearchWindow::importEnded(const ListFileStatus &status) {
+    if (!status.ok()) {
         m_list->view()->setEnabled(true);
         hideProgressPanel();
-        Messages::Show(this, importErrorText(job->status), MsgIcon::Error);
+        Messages::Show(this, importErrorText(status), MsgIcon::Error);
+        emit importFinished(false);
         return;
     }
+    ResultListModel::Prepared prepared = m_import->TakeRows();
     m_command5->hide();
-    checkImportedFolders(job->rows.rows);
-    const int imported = m_list->model()->AddPrepared(std::move(job->rows));
+    checkImportedFolders(prepared.rows);
+    const int imported = m_list->model()->AddPrepared(std::move(prepared));
     m_progressBar->setRange(0, imported + 1);
     m_progressBar->setValue(imported + 1);
     m_list->view()->setEnabled(true);
@@ -783,6 +777,7 @@ void SearchWindow::ImportListFile(const QString &path) {
                    QStringLiteral("导入文件到列表完成，共成功导入：") + QString::number(imported) +
                        QStringLiteral("条数据。"),
                    MsgIcon::Information);
+    emit importFinished(true);
 }
 
 } // namespace dh

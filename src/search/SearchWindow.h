@@ -23,8 +23,11 @@ class QWidget;
 
 namespace dh {
 
+class AnalysisRun;
 class BrowserView;
 class AutoSaveList;
+class ListImport;
+struct ListFileStatus;
 class ResultListPanel;
 struct ResultRow;
 
@@ -53,12 +56,22 @@ public:
     QString AutoSavePath() const { return m_autoSavePath; }
     QString MirrorBase() const { return m_mirrorBase; }
     QString CurrentBase() const { return m_currentBase; }
-    bool AnalysisRunning() const { return !m_analysisStop; }
+    bool AnalysisRunning() const;
+    bool ImportRunning() const;
+    // A batch, an add-all run, an analysis or an import runs.
+    bool Busy() const;
+    // Ends whatever runs at once and for good: the window is going.
+    void CancelAll();
 
-    // Analysis entries of the "加入" menu.
+    // Analysis entries of the "加入" menu. The run goes on after the call.
     enum class AnalysisSet { Unanalysed, Failed, Selected, All };
     void RunAnalysis(AnalysisSet set);
-    void ImportListFile(const QString &path); // Command7 after the file choice
+    // Command7 after the file choice. The file is read after the call.
+    void ImportListFile(const QString &path);
+
+signals:
+    void analysisFinished(bool stopped);
+    void importFinished(bool imported);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,17 +99,20 @@ private:
     void loadWindow();
     void takeMirrorBase();
     void savePageSource();
+    void writePageSource(const QString &html);
     void openAddress();
     void analyseClicked();
     void autoAnalysisClicked();
     void importClicked();
     void checkImportedFolders(QList<ResultRow> &rows);
+    void importEnded(const ListFileStatus &status);
+    void analysisEnded(bool stopped);
     void showProgressPanel(const QString &text, bool showStop);
     void hideProgressPanel();
     void timer2Tick();
 
-    struct ImportJob;
-    std::shared_ptr<ImportJob> m_import; // the list file being read, if any
+    ListImport *m_import = nullptr;
+    AnalysisRun *m_analysis = nullptr; // the analysis that runs, if any
 
     EngineConfig m_config;
     BrowserView *m_view = nullptr;
@@ -105,7 +121,6 @@ private:
     std::unique_ptr<AutoSaveList> m_listFile;
     QString m_autoSavePath;
     bool m_autoSave = false;
-    bool m_analysisStop = true;
     int m_cacheTicks = 0;
 
     QString m_officialBase;

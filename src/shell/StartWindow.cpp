@@ -189,7 +189,7 @@ void StartWindow::closeEvent(QCloseEvent *event) {
             continue;
         // Let a running batch leave its waits before the window goes.
         if (auto *search = qobject_cast<SearchWindow *>(w))
-            search->Driver()->SetStopFlags();
+            search->CancelAll();
         DeleteAfterWaits(w);
     }
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);

@@ -6,6 +6,7 @@
 #include "search/SearchWindow.h"
 #include "support/QtPrinters.h"
 #include "util/Settings.h"
+#include "util/Wait.h"
 #include "util/WindowHub.h"
 
 #include <QPushButton>
@@ -30,6 +31,7 @@ TEST(HandOff, RowStatesFollowTheAnswerAndAStoppedRunShowsNothing) {
     });
 
     w->RunAnalysis(SearchWindow::AnalysisSet::All);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 10000));
     EXPECT_EQ(handed.size(), 4);
     EXPECT_EQ(rows->State(0), QStringLiteral("成功"));
     EXPECT_EQ(rows->State(1), QStringLiteral("分析失败"));
@@ -45,6 +47,7 @@ TEST(HandOff, RowStatesFollowTheAnswerAndAStoppedRunShowsNothing) {
         return true;
     });
     w->RunAnalysis(SearchWindow::AnalysisSet::All);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 10000));
     EXPECT_EQ(handed.size(), 2);
     EXPECT_EQ(shown, 1) << "a stopped run leaves the download window as it was";
 

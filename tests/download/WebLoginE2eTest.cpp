@@ -6,6 +6,7 @@
 #include "download/WebLoginPanel.h"
 #include "net/WebBrowserView.h"
 #include "net/WebSession.h"
+#include "support/ViewReads.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,7 +138,7 @@ TEST_F(WebLogin, SubmitOnlyAfterTwoFilledFields) {
     ASSERT_TRUE(WaitUntil([&] { return LoginOver(); }, 60000));
     EXPECT_EQ(Posts("/login/submit"), 0);
     QStringList values;
-    for (const SnapInput &input : panel->Web()->Inputs())
+    for (const SnapInput &input : test::InputsOf(*panel->Web()))
         values << input.value;
     EXPECT_EQ(values, (QStringList{QStringLiteral("go"), QStringLiteral("甲"), QStringLiteral("乙")}));
 
@@ -167,7 +168,7 @@ TEST_F(WebLogin, NothingIsFilledIntoAPageOfAnotherSite) {
     ASSERT_TRUE(WaitUntil([&] { return LoginOver(); }, 60000));
     ASSERT_EQ(QUrl(panel->Web()->CurrentUrl()).host(), QStringLiteral("localhost"));
     EXPECT_EQ(Posts("/login/submit"), 0);
-    for (const SnapInput &input : panel->Web()->Inputs()) {
+    for (const SnapInput &input : test::InputsOf(*panel->Web())) {
         EXPECT_NE(input.value, login.account);
         EXPECT_NE(input.value, login.password);
     }
@@ -283,14 +284,12 @@ TEST_F(WebLogin, ClosingTheWindowWhileTheAreaEndsAStuckPage) {
     ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); }, 10000));
     ASSERT_FALSE(answer->has_value());
 
+    // 浏览 first ends the stuck renderer; the window closes while it goes.
     Control<QLineEdit>("Text1")->setText(spin);
-    bool closed = false;
-    QTimer::singleShot(0, qApp, [&] { closed = kit.window && kit.window->close(); });
     Control<QPushButton>("Command2")->click();
-    EXPECT_TRUE(closed);
-    ASSERT_FALSE(kit.window.isNull());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(kit.window.isNull());
+    EXPECT_TRUE(web->IsBusy());
+    EXPECT_TRUE(kit.window->close());
+    EXPECT_TRUE(WaitUntil([&] { return kit.window.isNull(); }, 5000));
     SleepFor(500);
     EXPECT_TRUE(Messages::Shown().isEmpty());
 }
@@ -356,7 +355,7 @@ TEST_F(WebLogin, AreaViewAndRefresh) {
     EXPECT_TRUE(WaitUntil([&] { return panel3->text() == QStringLiteral("第一页"); }, 10000));
 
     const int windows = QApplication::topLevelWidgets().size();
-    web->Click(web->ElementById(QStringLiteral("pop")));
+    test::ClickOn(*web, test::ElementIdOf(*web, QStringLiteral("pop")));
     EXPECT_TRUE(WaitUntil(
         [&] { return web->CurrentUrl() == kit.server.Url(QStringLiteral("/second.html")) && !web->IsBusy(); },
         30000));

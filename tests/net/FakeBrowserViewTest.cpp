@@ -1,5 +1,7 @@
 #include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
+#include "support/ViewReads.h"
+#include "util/Clock.h"
 #include "util/Wait.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +36,18 @@ TEST(FakeBrowserView, LoadsCompleteOnTheNextTurnAndFollowClicks) {
     EXPECT_TRUE(completed.isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
     EXPECT_EQ(completed, QStringList{QStringLiteral("http://s/1")});
-    EXPECT_EQ(view.Snapshot().html, QStringLiteral("one"));
-    EXPECT_EQ(view.Snapshot().url, QStringLiteral("http://s/1"));
+    EXPECT_EQ(test::SnapshotOf(view).html, QStringLiteral("one"));
+    EXPECT_EQ(test::SnapshotOf(view).url, QStringLiteral("http://s/1"));
 
     // The same handle names a different link on each page.
-    EXPECT_TRUE(view.Click(3));
+    EXPECT_TRUE(test::ClickOn(view, 3));
     ASSERT_TRUE(WaitUntil([&] { return completed.size() == 2; }, 2000));
     EXPECT_EQ(view.CurrentUrl(), QStringLiteral("http://s/2"));
-    EXPECT_TRUE(view.Click(3));
+    EXPECT_TRUE(test::ClickOn(view, 3));
     ASSERT_TRUE(WaitUntil([&] { return completed.size() == 3; }, 2000));
     EXPECT_EQ(view.CurrentUrl(), QStringLiteral("http://s/3"));
-    EXPECT_TRUE(view.Snapshot().valid); // an unknown address is an empty page
-    EXPECT_FALSE(view.Click(3));
+    EXPECT_TRUE(test::SnapshotOf(view).valid); // an unknown address is an empty page
+    EXPECT_FALSE(test::ClickOn(view, 3));
     EXPECT_EQ(view.Clicks(), (QList<int>{3, 3}));
 
     view.Back();
@@ -77,30 +79,32 @@ TEST(FakeBrowserView, QueuedPagesHeldLoadsAndStuckPages) {
     view.AddPage(url, second);
     view.AddPage(url, third);
 
-    EXPECT_FALSE(view.Snapshot().valid); // nothing loaded yet
+    EXPECT_FALSE(test::SnapshotOf(view).valid); // nothing loaded yet
     view.SetHoldLoads(true);
     view.Navigate(url);
     EXPECT_TRUE(SleepFor(50, [&] { return !view.IsBusy(); })); // stays busy while held
     view.FinishLoad();
     EXPECT_FALSE(view.IsBusy());
-    EXPECT_EQ(view.Snapshot().html, QStringLiteral("first"));
+    EXPECT_EQ(test::SnapshotOf(view).html, QStringLiteral("first"));
 
     view.SetHoldLoads(false);
     view.Reload();
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
-    EXPECT_FALSE(view.Snapshot().valid);
-    EXPECT_TRUE(view.Inputs().isEmpty());
-    EXPECT_FALSE(view.SetValue(0, QStringLiteral("a")));
+    Clock::SetSpeed(1000); // a stuck page answers when the read's time is up
+    EXPECT_FALSE(test::SnapshotOf(view).valid);
+    EXPECT_TRUE(test::InputsOf(view).isEmpty());
+    EXPECT_FALSE(test::SetValueOn(view, 0, QStringLiteral("a")));
+    Clock::SetSpeed(1);
 
     view.Reload();
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
     view.Reload(); // the last page stays
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
-    EXPECT_EQ(view.Snapshot().html, QStringLiteral("third"));
-    EXPECT_EQ(view.ElementById(QStringLiteral("submitip")), 1);
-    EXPECT_EQ(view.ElementById(QStringLiteral("other")), -1);
-    EXPECT_TRUE(view.SetValue(0, QStringLiteral("alice")));
-    EXPECT_EQ(view.Inputs().at(0).value, QStringLiteral("alice"));
+    EXPECT_EQ(test::SnapshotOf(view).html, QStringLiteral("third"));
+    EXPECT_EQ(test::ElementIdOf(view, QStringLiteral("submitip")), 1);
+    EXPECT_EQ(test::ElementIdOf(view, QStringLiteral("other")), -1);
+    EXPECT_TRUE(test::SetValueOn(view, 0, QStringLiteral("alice")));
+    EXPECT_EQ(test::InputsOf(view).at(0).value, QStringLiteral("alice"));
     EXPECT_EQ(view.Values().size(), 1);
     EXPECT_EQ(view.SnapshotCount(), 4);
 }

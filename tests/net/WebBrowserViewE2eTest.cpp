@@ -3,6 +3,7 @@
 #include "net/WebBrowserView.h"
 #include "net/WebSession.h"
 #include "support/QtPrinters.h"
+#include "support/ViewReads.h"
 #include "util/Messages.h"
 #include "util/Wait.h"
 
@@ -168,10 +169,10 @@ TEST(WebBrowserView, SnapshotReadsTheResultPageAndClicksFollowLinks) {
     Recorder rec(*view);
 
     // Before any page and on a blank page nothing breaks.
-    const PageSnapshot fresh = view->Snapshot(3000);
+    const PageSnapshot fresh = test::SnapshotOf(*view, 3000);
     EXPECT_TRUE(fresh.elements.isEmpty());
     ASSERT_TRUE(load(*view, rec, QStringLiteral("about:blank")));
-    const PageSnapshot blank = view->Snapshot();
+    const PageSnapshot blank = test::SnapshotOf(*view);
     ASSERT_TRUE(blank.valid);
     EXPECT_EQ(blank.url, QStringLiteral("about:blank"));
     EXPECT_TRUE(blank.elements.isEmpty());
@@ -187,7 +188,7 @@ TEST(WebBrowserView, SnapshotReadsTheResultPageAndClicksFollowLinks) {
     EXPECT_EQ(view->CurrentUrl(), server.Url("/hits"));
     EXPECT_TRUE(rec.titles.contains(QStringLiteral("Hits")));
 
-    const PageSnapshot s = view->Snapshot();
+    const PageSnapshot s = test::SnapshotOf(*view);
     ASSERT_TRUE(s.valid);
     EXPECT_EQ(s.url, server.Url("/hits"));
     EXPECT_TRUE(s.html.startsWith(QStringLiteral("<html>")));
@@ -241,7 +242,7 @@ TEST(WebBrowserView, SnapshotReadsTheResultPageAndClicksFollowLinks) {
     EXPECT_GE(s.pnnextHandle, 0);
 
     // Login-area reads on the same page.
-    const QList<SnapInput> inputs = view->Inputs();
+    const QList<SnapInput> inputs = test::InputsOf(*view);
     ASSERT_EQ(inputs.size(), 3);
     EXPECT_EQ(inputs[0].name, QStringLiteral("user"));
     EXPECT_EQ(inputs[0].type, QStringLiteral("text"));
@@ -249,21 +250,21 @@ TEST(WebBrowserView, SnapshotReadsTheResultPageAndClicksFollowLinks) {
     EXPECT_EQ(inputs[1].name, QStringLiteral("Pass"));
     EXPECT_EQ(inputs[1].type, QStringLiteral("password"));
     EXPECT_EQ(inputs[2].type, QStringLiteral("submit"));
-    EXPECT_TRUE(view->SetValue(inputs[0].handle, QStringLiteral("alice \"quoted\"\n")));
-    EXPECT_FALSE(view->SetValue(99, QStringLiteral("x")));
-    EXPECT_EQ(view->Inputs().at(0).value, QStringLiteral("alice \"quoted\""));
-    EXPECT_GE(view->ElementById(QStringLiteral("nav")), 0);
-    EXPECT_EQ(view->ElementById(QStringLiteral("missing")), -1);
-    EXPECT_EQ(view->ElementById(QStringLiteral("'); throw 1; ('")), -1);
+    EXPECT_TRUE(test::SetValueOn(*view, inputs[0].handle, QStringLiteral("alice \"quoted\"\n")));
+    EXPECT_FALSE(test::SetValueOn(*view, 99, QStringLiteral("x")));
+    EXPECT_EQ(test::InputsOf(*view).at(0).value, QStringLiteral("alice \"quoted\""));
+    EXPECT_GE(test::ElementIdOf(*view, QStringLiteral("nav")), 0);
+    EXPECT_EQ(test::ElementIdOf(*view, QStringLiteral("missing")), -1);
+    EXPECT_EQ(test::ElementIdOf(*view, QStringLiteral("'); throw 1; ('")), -1);
 
     // The next-page link of a fresh snapshot navigates; its handle is stale afterwards.
-    const int next = view->Snapshot().pnnextHandle;
+    const int next = test::SnapshotOf(*view).pnnextHandle;
     rec.completed.clear();
-    EXPECT_TRUE(view->Click(next));
+    EXPECT_TRUE(test::ClickOn(*view, next));
     ASSERT_TRUE(WaitUntil([&] { return !rec.completed.isEmpty() && !view->IsBusy(); }, 15000));
     EXPECT_EQ(rec.completed, QStringList{server.Url("/page2")});
-    EXPECT_EQ(view->Snapshot().url, server.Url("/page2"));
-    EXPECT_FALSE(view->Click(next));
+    EXPECT_EQ(test::SnapshotOf(*view).url, server.Url("/page2"));
+    EXPECT_FALSE(test::ClickOn(*view, next));
 
     view->Back();
     EXPECT_TRUE(view->IsBusy());
@@ -286,7 +287,7 @@ TEST(WebBrowserView, SnapshotReadsTheResultPageAndClicksFollowLinks) {
     timer.start();
     ASSERT_TRUE(load(*view, rec, server.Url("/many"), 60000));
     const qint64 loadMs = timer.restart();
-    const PageSnapshot many = view->Snapshot(60000);
+    const PageSnapshot many = test::SnapshotOf(*view, 60000);
     const qint64 snapMs = timer.elapsed();
     std::printf("10000 hits: load %lld ms, snapshot %lld ms, %lld KB of markup\n", qint64(loadMs),
                 qint64(snapMs), qint64(many.html.size() / 1024));
@@ -325,7 +326,7 @@ TEST(WebBrowserView, WindowsCloseRequestsAndScriptDialogs) {
     EXPECT_EQ(engineViews(), viewsBefore);
 
     ASSERT_TRUE(load(*view, rec, server.Url("/blanklink")));
-    EXPECT_TRUE(view->Click(view->ElementById(QStringLiteral("l"))));
+    EXPECT_TRUE(test::ClickOn(*view, test::ElementIdOf(*view, QStringLiteral("l"))));
     ASSERT_TRUE(
         WaitUntil([&] { return view->CurrentUrl() == server.Url("/page2") && !view->IsBusy(); }, 15000));
     EXPECT_EQ(rec.newWindows.size(), 2);
@@ -356,8 +357,8 @@ TEST(WebBrowserView, WindowsCloseRequestsAndScriptDialogs) {
     delete widget;
     EXPECT_EQ(view->Widget(), nullptr);
     view->Navigate(server.Url("/ok"));
-    EXPECT_FALSE(view->Snapshot(500).valid);
-    EXPECT_FALSE(view->Click(0));
+    EXPECT_FALSE(test::SnapshotOf(*view, 500).valid);
+    EXPECT_FALSE(test::ClickOn(*view, 0));
 }
 
 TEST(WebBrowserView, AStuckPageGivesUpInTimeAndTheViewRecovers) {
@@ -369,12 +370,12 @@ TEST(WebBrowserView, AStuckPageGivesUpInTimeAndTheViewRecovers) {
     ASSERT_TRUE(WaitUntil([&] { return rec.titles.contains(QStringLiteral("spinning")); }, 5000));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(view->Snapshot(1000).valid);
+    EXPECT_FALSE(test::SnapshotOf(*view, 1000).valid);
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_TRUE(view->Inputs(300).isEmpty());
-    EXPECT_EQ(view->ElementById(QStringLiteral("x"), 300), -1);
+    EXPECT_TRUE(test::InputsOf(*view, 300).isEmpty());
+    EXPECT_EQ(test::ElementIdOf(*view, QStringLiteral("x"), 300), -1);
     ASSERT_TRUE(load(*view, rec, server.Url("/ok")));
-    const PageSnapshot after = view->Snapshot();
+    const PageSnapshot after = test::SnapshotOf(*view);
     ASSERT_TRUE(after.valid);
     EXPECT_EQ(after.url, server.Url("/ok"));
 
@@ -382,9 +383,9 @@ TEST(WebBrowserView, AStuckPageGivesUpInTimeAndTheViewRecovers) {
     rec.completed.clear();
     view->Navigate(server.Url("/spinparse"));
     EXPECT_TRUE(SleepFor(1500, [&] { return !view->IsBusy(); }));
-    EXPECT_FALSE(view->Snapshot(500).valid);
+    EXPECT_FALSE(test::SnapshotOf(*view, 500).valid);
     ASSERT_TRUE(load(*view, rec, server.Url("/page2")));
-    EXPECT_EQ(view->Snapshot().url, server.Url("/page2"));
+    EXPECT_EQ(test::SnapshotOf(*view).url, server.Url("/page2"));
 }
 
 TEST(WebSession, LoginCookiesOfTheViewReachTheTransfers) {

@@ -52,22 +52,17 @@ protected:
         return w;
     }
 
-    // Runs `action` with the window closed 300 ms into its wait. The action
-    // returns long before its 10 s limit, the window outlives it for the code
-    // below, and then it is gone.
+    // Runs `action`, which returns at once and waits for the page on the
+    // event loop, and closes the window 300 ms into that wait: the close is
+    // not refused and the window goes.
     void CloseDuring(QPointer<SearchWindow> &w, const std::function<void()> &action) {
         ASSERT_FALSE(w.isNull());
-        bool closed = false;
-        QTimer::singleShot(300, qApp, [&] { closed = w && w->close(); });
-        QElapsedTimer real;
-        real.start();
         action();
-        EXPECT_LT(real.elapsed(), 5000);
-        EXPECT_TRUE(closed);
+        SleepFor(300);
         ASSERT_FALSE(w.isNull());
+        EXPECT_TRUE(w->close());
         EXPECT_FALSE(IsWindowOpen(QStringLiteral("fWebSearch")));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(w.isNull());
+        EXPECT_TRUE(WaitUntil([&] { return w.isNull(); }, 5000));
     }
 
     // The program still searches: a new window reads a result page.
@@ -78,7 +73,7 @@ protected:
         w->View()->Navigate(m_server.WebSearchBase() + QStringLiteral("?q=a+filetype:pdf"));
         ASSERT_TRUE(WaitUntil([&] { return !w->View()->IsBusy(); }, 30000));
         w->findChild<QPushButton *>(QStringLiteral("Command9"))->click();
-        EXPECT_GT(w->ListPanel()->model()->rowCount(), 0);
+        EXPECT_TRUE(WaitUntil([&] { return w->ListPanel()->model()->rowCount() > 0; }, 30000));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull());

@@ -6,6 +6,7 @@
 #include "support/FixtureTables.h"
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
+#include "support/ViewReads.h"
 #include "util/Wait.h"
 
 #include <QFile>
@@ -181,7 +182,7 @@ TEST_F(RealPages, ExtractionOverSavedResultPages) {
             url = server.Url(page.servedAt + QStringLiteral("?continue=x"));
         }
         ASSERT_TRUE(Load(url));
-        const PageSnapshot snapshot = view.Snapshot(30000);
+        const PageSnapshot snapshot = test::SnapshotOf(view, 30000);
         ASSERT_TRUE(snapshot.valid);
 
         ExtractOptions options;
@@ -235,7 +236,7 @@ TEST_F(RealPages, ExtractionOverSavedResultPages) {
         // The next link is the anchor to page two.
         if (next >= 0) {
             server.ClearRequests();
-            ASSERT_TRUE(view.Click(next));
+            ASSERT_TRUE(test::ClickOn(view, next));
             EXPECT_TRUE(WaitUntil(
                 [&] {
                     const QStringList targets = server.RequestTargets();
@@ -299,7 +300,7 @@ TEST_F(RealPages, TodaysLayoutsGiveEveryOrganicHitAndTheNextPage) {
                            test::DocumentOptions::File(QStringLiteral(DH_FIXTURES_DIR "/serp-modern/") + file,
                                                        "text/html; charset=utf-8"));
         ASSERT_TRUE(Load(server.Url(path)));
-        const PageSnapshot snapshot = view.Snapshot(30000);
+        const PageSnapshot snapshot = test::SnapshotOf(view, 30000);
         ASSERT_TRUE(snapshot.valid);
 
         ExtractOptions options; // Check13, Check14, Check15 clear

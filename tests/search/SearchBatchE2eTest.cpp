@@ -7,6 +7,7 @@
 #include "search/SearchWindow.h"
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
+#include "support/ViewReads.h"
 #include "util/Clock.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
@@ -79,6 +80,7 @@ TEST_F(SearchBatch, TwoGroupsTwoTypesPageThroughEveryResultPage) {
     m_server.ClearRequests();
 
     w->Driver()->BatchClicked();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 1200000));
 
     // Exactly the four query URLs, in order, each followed by its pages.
     const QString base = m_server.WebSearchBase();
@@ -143,11 +145,12 @@ TEST_F(SearchBatch, UnusualTrafficPageStopsTheBatchAndStaysOnScreen) {
     SearchWindow *w = OpenWindow(Engine::Web, QStringLiteral("a\r\nb"));
 
     w->Driver()->BatchClicked();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 1200000));
 
     EXPECT_TRUE(w->Driver()->Captcha());
     EXPECT_FALSE(w->Driver()->BatchRunning());
     EXPECT_EQ(m_server.SearchRequestCount(), 3); // nothing asked after the block page
-    const PageSnapshot page = w->View()->Snapshot();
+    const PageSnapshot page = test::SnapshotOf(*w->View());
     EXPECT_TRUE(page.html.contains(QStringLiteral("unusual traffic"))) << page.url.toStdString();
     EXPECT_NE(w->View()->CurrentUrl(), QStringLiteral("about:blank"));
     EXPECT_EQ(w->Driver()->DoneText(), QStringLiteral("a(pdf) a(doc) "));
@@ -157,6 +160,7 @@ TEST_F(SearchBatch, UnusualTrafficPageStopsTheBatchAndStaysOnScreen) {
     m_server.ClearRequests();
     Messages::QueueAnswer(QStringLiteral("yes"));
     w->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 1200000));
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("上次批量搜索在验证页面中断，是否从中断处继续？"));
     EXPECT_FALSE(w->Driver()->Captcha());
     EXPECT_EQ(w->Driver()->DoneText(), QStringLiteral("a(pdf) a(doc) \r\nb(pdf) b(doc) \r\n"));
@@ -185,6 +189,7 @@ TEST_F(SearchBatch, TodaysLayoutIsReadAndPagedByItsLabelledAndNumberedLinks) {
         w->findChild<QCheckBox *>(QStringLiteral("Check8"))->setChecked(false); // pdf only
 
         w->Driver()->BatchClicked();
+        ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 1200000));
 
         const QStringList asked = SearchTargets(QStringLiteral("/search"));
         // The three pages in order, reached through the page's own paging links.
@@ -223,6 +228,7 @@ TEST_F(SearchBatch, StopDuringDelayEndsAtOnceAndCloseIsRefusedMeanwhile) {
     QElapsedTimer timer;
     timer.start();
     w->Driver()->BatchClicked();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 1200000));
 
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_FALSE(closed);
@@ -248,6 +254,7 @@ TEST_F(SearchBatch, ScholarWindowReadsGsRiHitsAndFollowsGsN) {
     m_server.ClearRequests();
 
     w->Driver()->BatchClicked();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 1200000));
 
     const QStringList targets = SearchTargets(QStringLiteral("/scholar"));
     ASSERT_GE(targets.size(), 2);
@@ -273,6 +280,7 @@ TEST_F(SearchBatch, OneGroupOneTypeAsksTheEngineOnce) {
     m_server.ClearRequests();
 
     w->Driver()->BatchClicked();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 1200000));
 
     EXPECT_EQ(SearchTargets(QStringLiteral("/search")).size(), 1)
         << SearchTargets(QStringLiteral("/search")).join(QLatin1Char(' ')).toStdString();

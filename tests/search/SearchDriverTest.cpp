@@ -115,6 +115,24 @@ protected:
         view.AddPage(p2, resultPage(QStringLiteral("http://d/") + group + type + QStringLiteral("2")));
     }
 
+    // Starts a run and waits for its end (a refused start ends at once).
+    void runToEnd(const std::function<void()> &start, qint64 ms = 20000) {
+        start();
+        EXPECT_TRUE(WaitUntil([&] { return !driver.Running(); }, ms));
+    }
+    void batch() {
+        runToEnd([this] { driver.BatchClicked(); });
+    }
+    void addThisPage() {
+        bool ended = false;
+        const auto c = QObject::connect(&driver, &SearchDriver::finished, &view, [&](SearchTask task) {
+            ended = ended || task == SearchTask::AddThisPage;
+        });
+        driver.AddThisPage();
+        EXPECT_TRUE(WaitUntil([&] { return ended; }, 5000));
+        QObject::disconnect(c);
+    }
+
     FakeBrowserView view;
     Host host;
     SearchDriver driver{&view, &host};
@@ -131,8 +149,12 @@ TEST_F(SearchDriverTest, BatchRunsEverySearchInOrderAndPagesThroughEach) {
     QObject::connect(&driver, &SearchDriver::batchButtonChanged, &view,
                      [&](bool running, bool) { batchStates.append(running); });
 
-    driver.BatchClicked();
+    QList<SearchOutcome> outcomes;
+    QObject::connect(&driver, &SearchDriver::finished, &view,
+                     [&](SearchTask, SearchOutcome outcome) { outcomes.append(outcome); });
+    batch();
 
+    EXPECT_EQ(outcomes, QList<SearchOutcome>{SearchOutcome::Done});
     EXPECT_EQ(driver.DoneText(), QStringLiteral("a(pdf) a(doc) \r\nb(pdf) b(doc) \r\n"));
     const QString blank = QStringLiteral("about:blank");
     QStringList expected;
@@ -153,8 +175,8 @@ TEST_F(SearchDriverTest, BatchRunsEverySearchInOrderAndPagesThroughEach) {
     EXPECT_TRUE(host.rows[0].folder.isEmpty());          // no prompt: no folder
     EXPECT_EQ(host.dialogs, 0);
     EXPECT_FALSE(driver.BatchRunning());
-    EXPECT_TRUE(driver.BatchStop());
-    EXPECT_TRUE(driver.AddAllStop());
+    EXPECT_FALSE(driver.AddAllRunning());
+    EXPECT_EQ(driver.CurrentPhase(), SearchDriver::Phase::Idle);
     EXPECT_EQ(batchStates, (QList<bool>{true, false}));
 }
 
@@ -163,7 +185,7 @@ TEST_F(SearchDriverTest, PromptSettingShowsTheDialogOnceAndFillsTheFolder) {
     host.types = {QStringLiteral("pdf")};
     host.prompt = true;
     addSearch(QStringLiteral("a"), QStringLiteral("pdf"));
-    driver.BatchClicked();
+    batch();
     EXPECT_EQ(host.dialogs, 1); // the add-all runs inside the batch do not ask again
     ASSERT_EQ(host.rows.size(), 2);
     EXPECT_EQ(host.rows[0].folder, QStringLiteral("/dl"));
@@ -176,7 +198,7 @@ TEST_F(SearchDriverTest, BlockPageEndsTheBatchAndStaysShown) {
     view.AddPage(url, resultPage(QStringLiteral("http://d/1"), p2));
     view.AddPage(p2, captchaPage());
 
-    driver.BatchClicked();
+    batch();
 
     EXPECT_TRUE(driver.Captcha());
     EXPECT_EQ(view.Navigations(), (QStringList{url, p2})); // neither about:blank nor the base
@@ -189,7 +211,7 @@ TEST_F(SearchDriverTest, BlockPageEndsTheBatchAndStaysShown) {
     host.groups = {QStringLiteral("c")};
     host.types = {QStringLiteral("pdf")};
     addSearch(QStringLiteral("c"), QStringLiteral("pdf"));
-    driver.BatchClicked();
+    batch();
     EXPECT_FALSE(driver.Captcha());
     EXPECT_EQ(host.rows.size(), 3);
 }
@@ -204,7 +226,7 @@ TEST_F(SearchDriverTest, BlockedBatchGoesOnFromWhereItStoppedWhenTheUserAsks) {
     view.AddPage(p2, resultPage(QStringLiteral("http://d/a2"))); // after the user's check
     addSearch(QStringLiteral("b"), QStringLiteral("pdf"));
 
-    driver.BatchClicked();
+    batch();
     ASSERT_TRUE(driver.BlockedPlace());
     EXPECT_EQ(driver.BlockedPlace()->address, url); // the last result page read
     EXPECT_EQ(host.rows.size(), 1);
@@ -212,7 +234,7 @@ TEST_F(SearchDriverTest, BlockedBatchGoesOnFromWhereItStoppedWhenTheUserAsks) {
     Messages::Clear();
     Messages::QueueAnswer(QStringLiteral("yes"));
     const qsizetype before = view.Navigations().size();
-    driver.BatchClicked();
+    batch();
     ASSERT_TRUE(Messages::Last());
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("上次批量搜索在验证页面中断，是否从中断处继续？"));
     const QString b = host.BuildUrl(host.base, QStringLiteral("b"), QStringLiteral("pdf"));
@@ -232,23 +254,23 @@ TEST_F(SearchDriverTest, BlockedPlaceIsForgottenOnNoOrOtherSearches) {
     view.AddPage(url, captchaPage());
     view.AddPage(url, resultPage(QStringLiteral("http://d/a1")));
 
-    driver.BatchClicked();
+    batch();
     ASSERT_TRUE(driver.BlockedPlace());
     EXPECT_EQ(driver.BlockedPlace()->address, url); // blocked on its first page
     // No: the batch starts over, with a fresh done list.
     Messages::QueueAnswer(QStringLiteral("no"));
-    driver.BatchClicked();
+    batch();
     EXPECT_EQ(driver.DoneText(), QStringLiteral("a(pdf) \r\n"));
     EXPECT_FALSE(driver.BlockedPlace());
 
     // Other keyword groups: nothing is asked.
     host.groups = {QStringLiteral("d")};
     view.AddPage(host.BuildUrl(host.base, QStringLiteral("d"), QStringLiteral("pdf")), captchaPage());
-    driver.BatchClicked();
+    batch();
     ASSERT_TRUE(driver.BlockedPlace());
     host.groups = {QStringLiteral("c")};
     Messages::Clear();
-    driver.BatchClicked();
+    batch();
     EXPECT_FALSE(Messages::Last());
     EXPECT_FALSE(driver.BlockedPlace());
 }
@@ -261,11 +283,11 @@ TEST_F(SearchDriverTest, UnreadablePageIsNotedInTheStatusBar) {
     view.AddPage(QStringLiteral("http://s/ok"), resultPage(QStringLiteral("http://d/1")));
     view.Navigate(QStringLiteral("http://s/odd"));
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
-    driver.AddThisPage();
+    addThisPage();
     EXPECT_EQ(host.notes.last(), QStringLiteral("本页结果无法识别"));
     view.Navigate(QStringLiteral("http://s/ok"));
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
-    driver.AddThisPage();
+    addThisPage();
     EXPECT_EQ(host.notes.last(), QString());
 }
 
@@ -277,7 +299,7 @@ TEST_F(SearchDriverTest, StopDuringTheDelayEndsTheBatchAtOnce) {
     QTimer::singleShot(300, &view, [this] { driver.BatchClicked(); });
     QElapsedTimer timer;
     timer.start();
-    driver.BatchClicked();
+    batch();
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(driver.BatchRunning());
     // The stop came during the first delay: no paging, no second group.
@@ -289,7 +311,7 @@ TEST_F(SearchDriverTest, StopDuringTheDelayEndsTheBatchAtOnce) {
 
 TEST_F(SearchDriverTest, RefusalsAndAddAllStop) {
     host.base.clear();
-    driver.BatchClicked();
+    batch();
     ASSERT_TRUE(Messages::Last());
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("镜像网站主网址设置错误！"));
     EXPECT_TRUE(view.Navigations().isEmpty());
@@ -305,7 +327,7 @@ TEST_F(SearchDriverTest, RefusalsAndAddAllStop) {
         driver.BatchClicked();
         driver.AddAllClicked();
     });
-    driver.AddAllClicked();
+    runToEnd([this] { driver.AddAllClicked(); });
     ASSERT_TRUE(Messages::Last());
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("正在提取网页信息，请停止以后使用该功能！"));
     EXPECT_FALSE(driver.AddAllRunning());
@@ -321,7 +343,7 @@ TEST_F(SearchDriverTest, PageThatNeverLoadsIsGivenUp) {
     view.Navigate(p1);
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
     view.SetHoldLoads(true);
-    driver.AddAllClicked(); // ends by itself
+    runToEnd([this] { driver.AddAllClicked(); }, 10 * 60 * 60 * 1000); // ends by itself
     EXPECT_FALSE(driver.AddAllRunning());
     EXPECT_EQ(view.Clicks(), QList<int>{50});
     view.SetHoldLoads(false);
@@ -330,12 +352,23 @@ TEST_F(SearchDriverTest, PageThatNeverLoadsIsGivenUp) {
 
 TEST_F(SearchDriverTest, DelayReadsTheSecondsAnewAtEveryCheck) {
     Clock::SetSpeed(1);
+    host.groups = {QStringLiteral("a")};
+    host.types = {QStringLiteral("pdf")};
     host.delay = 100;
-    QTimer::singleShot(100, &view, [this] { host.delay = 0; });
+    addSearch(QStringLiteral("a"), QStringLiteral("pdf"));
+    bool paused = false;
+    QObject::connect(&driver, &SearchDriver::phaseChanged, &view, [&](SearchDriver::Phase phase) {
+        if (phase == SearchDriver::Phase::Pausing && !paused) {
+            paused = true;
+            QTimer::singleShot(100, &view, [this] { host.delay = 0; });
+        }
+    });
     QElapsedTimer timer;
     timer.start();
-    driver.延时();
+    batch();
+    EXPECT_TRUE(paused);
     EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(host.rows.size(), 2); // both pages read after the pauses
 }
 
 // The driver inside its window (not shown): the auto-save box and the close refusals.
@@ -357,6 +390,7 @@ TEST_F(SearchDriverTest, WindowKeepsRowsAndRefusesToCloseWhileBusyEvenWhenHidden
     bool batchCloseAccepted = true;
     QTimer::singleShot(0, w, [&] { batchCloseAccepted = w->close(); });
     w->Driver()->BatchClicked();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 20000));
     ASSERT_TRUE(w);
     EXPECT_FALSE(batchCloseAccepted);
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("正在搜索分析，停止以后才能关闭窗口！"));
@@ -378,6 +412,7 @@ TEST_F(SearchDriverTest, WindowKeepsRowsAndRefusesToCloseWhileBusyEvenWhenHidden
     bool importCloseAccepted = true;
     QTimer::singleShot(0, w, [&] { importCloseAccepted = w->close(); });
     w->ImportListFile(file);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 20000));
     ASSERT_TRUE(w);
     EXPECT_FALSE(importCloseAccepted);
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("导入文件到列表完成，共成功导入：1条数据。"));

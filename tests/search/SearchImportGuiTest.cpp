@@ -32,6 +32,21 @@ MsgIcon lastIcon() {
 }
 } // namespace
 
+namespace {
+// Reads the file into the window's list and waits for the import to end.
+void importInto(SearchWindow &window, const QString &path) {
+    window.ImportListFile(path);
+    EXPECT_TRUE(WaitUntil([&] { return !window.Busy(); }, 60000));
+}
+
+// Runs the menu entry and waits for the message that ends it.
+void saveAndWait(QAction *save) {
+    const qsizetype before = Messages::Shown().size();
+    save->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return Messages::Shown().size() > before; }, 10000));
+}
+} // namespace
+
 TEST(SearchImport, ListFilesRoundTripBetweenTheWindows) {
     Messages::Clear();
     QTemporaryDir dir;
@@ -52,7 +67,7 @@ TEST(SearchImport, ListFilesRoundTripBetweenTheWindows) {
         list.close();
     }
     SearchWindow web(Engine::Web, new test::FakeBrowserView);
-    web.ImportListFile(scholarFile);
+    importInto(web, scholarFile);
     EXPECT_EQ(lastText(), QStringLiteral("导入文件到列表完成，共成功导入：2条数据。"));
     EXPECT_EQ(lastIcon(), MsgIcon::Information);
     ResultListModel *model = web.ListPanel()->model();
@@ -62,12 +77,12 @@ TEST(SearchImport, ListFilesRoundTripBetweenTheWindows) {
     EXPECT_TRUE(model->State(0).isEmpty()); // not analysed yet
 
     // The same file again adds nothing.
-    web.ImportListFile(scholarFile);
+    importInto(web, scholarFile);
     EXPECT_EQ(lastText(), QStringLiteral("导入文件到列表完成，共成功导入：0条数据。"));
     EXPECT_EQ(model->rowCount(), 2);
 
     // The window's own open auto-save file is refused.
-    web.ImportListFile(web.AutoSavePath());
+    importInto(web, web.AutoSavePath());
     EXPECT_EQ(lastText(), QStringLiteral("该文件正在使用中，不能打开！"));
     EXPECT_EQ(lastIcon(), MsgIcon::Error);
 
@@ -77,11 +92,11 @@ TEST(SearchImport, ListFilesRoundTripBetweenTheWindows) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("this is not a database at all, just some bytes");
     f.close();
-    web.ImportListFile(junk);
+    importInto(web, junk);
     EXPECT_EQ(lastIcon(), MsgIcon::Error);
     EXPECT_TRUE(lastText().contains(QStringLiteral("不能导入"))) << lastText().toStdString();
     EXPECT_EQ(model->rowCount(), 2);
-    web.ImportListFile(dir.filePath(QStringLiteral("missing.hvls")));
+    importInto(web, dir.filePath(QStringLiteral("missing.hvls")));
     EXPECT_EQ(lastText(), QStringLiteral("文件不存在！"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.hvls"))));
 }
@@ -113,14 +128,14 @@ TEST(SearchImport, EndlessFileIsStoppedAndAFolderRefused) {
         stopShown = stop->isVisibleTo(&web);
         stop->click();
     });
-    web.ImportListFile(endless);
+    importInto(web, endless);
     EXPECT_TRUE(stopShown);
     EXPECT_EQ(lastText(), QStringLiteral("导入已停止，列表没有改变。"));
     EXPECT_EQ(lastIcon(), MsgIcon::Error);
     EXPECT_EQ(model->Count(), 1);
     EXPECT_TRUE(web.findChild<QWidget *>(QStringLiteral("PicPanPrograss"))->isHidden());
 
-    web.ImportListFile(dir.path());
+    importInto(web, dir.path());
     EXPECT_EQ(lastText(), QStringLiteral("该文件不是列表数据文件，不能导入！"));
     EXPECT_EQ(model->Count(), 1);
 }
@@ -160,7 +175,7 @@ TEST(SearchImport, FoldersAndTypesOfAListFileAreChecked) {
         list.close();
     }
     Messages::QueueAnswer(QStringLiteral("yes"));
-    web.ImportListFile(file);
+    importInto(web, file);
     ResultListModel *model = web.ListPanel()->model();
     ASSERT_EQ(model->rowCount(), 3);
     ASSERT_GE(Messages::Shown().size(), 2);
@@ -179,7 +194,7 @@ TEST(SearchImport, FoldersAndTypesOfAListFileAreChecked) {
     model->Clear();
     Messages::Clear();
     Messages::QueueAnswer(QStringLiteral("no"));
-    web.ImportListFile(file);
+    importInto(web, file);
     EXPECT_EQ(model->Folder(1), QStringLiteral("/home/victim/.config/autostart"));
     EXPECT_TRUE(model->Type(1).isEmpty());
 }
@@ -215,7 +230,7 @@ TEST(SearchPageSource, AFailedWriteLeavesTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
     Messages::QueueAnswer(target);
-    save->trigger();
+    saveAndWait(save);
     setrlimit(RLIMIT_FSIZE, &was);
     EXPECT_EQ(Messages::Last()->icon, MsgIcon::Error);
     QFile kept(target);
@@ -226,7 +241,7 @@ TEST(SearchPageSource, AFailedWriteLeavesTheOldFile) {
               QStringList{QStringLiteral("page.htm")});
 
     Messages::QueueAnswer(target);
-    save->trigger();
+    saveAndWait(save);
     EXPECT_TRUE(Messages::Last()->text.startsWith(QStringLiteral("保存文件完毕：")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), page.snapshot.html.toUtf8());

@@ -49,11 +49,13 @@ TEST(DocumentRoad, FromKeywordGroupToNamedFilesOnDisk) {
         w->findChild<QCheckBox *>(QString::fromUtf8(name))->setChecked(false);
     w->findChild<QComboBox *>(QStringLiteral("Combo1"))->setEditText(QStringLiteral("0"));
     w->Driver()->BatchClicked();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 1200000));
     Clock::SetSpeed(1);
 
     ResultListModel *rows = w->ListPanel()->model();
     ASSERT_EQ(rows->rowCount(), 4);
     w->RunAnalysis(SearchWindow::AnalysisSet::All);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Busy(); }, 10000));
     for (int r = 0; r < rows->rowCount(); ++r)
         EXPECT_EQ(rows->State(r), QStringLiteral("成功"));
 

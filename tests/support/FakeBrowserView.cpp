@@ -1,5 +1,8 @@
 #include "support/FakeBrowserView.h"
 
+#include "util/Clock.h"
+
+#include <QPointer>
 #include <QTimer>
 
 namespace dh::test {
@@ -66,18 +69,32 @@ void FakeBrowserView::RequestNewWindow(const QString &address) {
     emit newWindowRequested(address);
 }
 
-PageSnapshot FakeBrowserView::Snapshot(int) {
+template <class T>
+void FakeBrowserView::Answer(const QObject *receiver, std::function<void(const T &)> done, T value,
+                             int timeoutMs) {
+    if (!done)
+        return;
+    const QPointer<FakeBrowserView> self(this);
+    const int after = m_current.answers ? 0 : Clock::RealInterval(timeoutMs);
+    QTimer::singleShot(after, receiver ? receiver : this,
+                       [self, done = std::move(done), value = std::move(value)] {
+                           if (self)
+                               done(value);
+                       });
+}
+
+PageSnapshot FakeBrowserView::SnapshotNow() {
     ++m_snapshots;
     if (m_url.isEmpty() || !m_current.answers)
         return {};
     return m_current.snapshot;
 }
 
-QList<SnapInput> FakeBrowserView::Inputs(int) {
+QList<SnapInput> FakeBrowserView::InputsNow() const {
     return m_current.answers ? m_current.inputs : QList<SnapInput>{};
 }
 
-int FakeBrowserView::ElementById(const QString &id, int) {
+int FakeBrowserView::ElementByIdNow(const QString &id) const {
     return m_current.answers ? m_current.ids.value(id, -1) : -1;
 }
 
@@ -103,7 +120,7 @@ bool FakeBrowserView::Knows(int handle) const {
     return false;
 }
 
-bool FakeBrowserView::Click(int handle) {
+bool FakeBrowserView::ClickNow(int handle) {
     if (!Knows(handle))
         return false;
     m_clicks.append(handle);
@@ -113,7 +130,7 @@ bool FakeBrowserView::Click(int handle) {
     return true;
 }
 
-bool FakeBrowserView::SetValue(int handle, const QString &value) {
+bool FakeBrowserView::SetValueNow(int handle, const QString &value) {
     for (SnapInput &input : m_current.inputs) {
         if (input.handle == handle && m_current.answers) {
             input.value = value;
@@ -122,6 +139,41 @@ bool FakeBrowserView::SetValue(int handle, const QString &value) {
         }
     }
     return false;
+}
+
+void FakeBrowserView::Snapshot(const QObject *receiver, std::function<void(const PageSnapshot &)> done,
+                               int timeoutMs) {
+    Answer(receiver, std::move(done), SnapshotNow(), timeoutMs);
+}
+
+void FakeBrowserView::Inputs(const QObject *receiver, std::function<void(const QList<SnapInput> &)> done,
+                             int timeoutMs) {
+    Answer(receiver, std::move(done), InputsNow(), timeoutMs);
+}
+
+void FakeBrowserView::ElementById(const QString &id, const QObject *receiver, std::function<void(int)> done,
+                                  int timeoutMs) {
+    std::function<void(const int &)> answer;
+    if (done)
+        answer = [done = std::move(done)](const int &handle) { done(handle); };
+    Answer(receiver, std::move(answer), ElementByIdNow(id), timeoutMs);
+}
+
+void FakeBrowserView::Click(int handle, const QObject *receiver, std::function<void(bool)> done) {
+    const bool clicked = ClickNow(handle);
+    std::function<void(const bool &)> answer;
+    if (done)
+        answer = [done = std::move(done)](const bool &ok) { done(ok); };
+    Answer(receiver, std::move(answer), clicked, kScriptTimeoutMs);
+}
+
+void FakeBrowserView::SetValue(int handle, const QString &value, const QObject *receiver,
+                               std::function<void(bool)> done) {
+    const bool set = SetValueNow(handle, value);
+    std::function<void(const bool &)> answer;
+    if (done)
+        answer = [done = std::move(done)](const bool &ok) { done(ok); };
+    Answer(receiver, std::move(answer), set, kScriptTimeoutMs);
 }
 
 } // namespace dh::test

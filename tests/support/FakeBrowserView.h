@@ -49,13 +49,27 @@ public:
     QString CurrentUrl() const override { return m_url; }
     void SetSilent(bool on) override { m_silent = on; }
     bool IsSilent() const override { return m_silent; }
-    PageSnapshot Snapshot(int timeoutMs = 10000) override;
-    QList<SnapInput> Inputs(int timeoutMs = 10000) override;
-    int ElementById(const QString &id, int timeoutMs = 10000) override;
-    bool Click(int handle) override;
-    bool SetValue(int handle, const QString &value) override;
+    void Snapshot(const QObject *receiver, std::function<void(const PageSnapshot &)> done,
+                  int timeoutMs = kScriptTimeoutMs) override;
+    void Inputs(const QObject *receiver, std::function<void(const QList<SnapInput> &)> done,
+                int timeoutMs = kScriptTimeoutMs) override;
+    void ElementById(const QString &id, const QObject *receiver, std::function<void(int)> done,
+                     int timeoutMs = kScriptTimeoutMs) override;
+    void Click(int handle, const QObject *receiver, std::function<void(bool)> done = {}) override;
+    void SetValue(int handle, const QString &value, const QObject *receiver,
+                  std::function<void(bool)> done = {}) override;
+
+    // The same reads, answered at once (the unit tests of the fake itself).
+    PageSnapshot SnapshotNow();
+    QList<SnapInput> InputsNow() const;
+    int ElementByIdNow(const QString &id) const;
+    bool ClickNow(int handle);
+    bool SetValueNow(int handle, const QString &value);
 
 private:
+    // A stuck page answers only when its time is up, with nothing.
+    template <class T>
+    void Answer(const QObject *receiver, std::function<void(const T &)> done, T value, int timeoutMs);
     void Load(const QString &address);
     void Complete(quint64 load);
     bool Knows(int handle) const;
