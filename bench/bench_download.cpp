@@ -10,8 +10,8 @@
 // body and drops it (the ceiling of either method).
 #include "download/DownloadWindow.h"
 #include "net/WebSession.h"
+#include "support/Wait.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QApplication>
 #include <QCheckBox>

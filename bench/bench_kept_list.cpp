@@ -9,9 +9,9 @@
 #include "download/DownloadWindow.h"
 #include "download/KeptList.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "util/FileHelpers.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 #include "util/WindowHub.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include "search/ResultListPanel.h"
 #include "search/SearchWindow.h"
 #include "support/FakeBrowserView.h"
+#include "support/Wait.h"
 #include "util/Messages.h"
-#include "util/Wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

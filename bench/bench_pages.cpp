@@ -18,7 +18,7 @@
 #include "support/FixtureTables.h"
 #include "support/TestServer.h"
 #include "support/ViewReads.h"
-#include "util/Wait.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

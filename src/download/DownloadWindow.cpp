@@ -12,7 +12,6 @@
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 #include "util/WindowHub.h"
 
 #include <QApplication>
@@ -48,7 +47,7 @@ const QString kGuardText = QStringLiteral("停止下载以后，才能执行此�
 
 // A closed window that is only waiting to be deleted is no longer the one.
 DownloadWindow *DownloadWindow::Instance() {
-    return IsClosing(instance()) ? nullptr : instance();
+    return IsClosed(instance()) ? nullptr : instance();
 }
 
 DownloadWindow *DownloadWindow::EnsureInstance() {
@@ -729,9 +728,7 @@ void DownloadWindow::closeEvent(QCloseEvent *event) {
     m_kept->Flush(m_interrupted);
     SaveWindowGeometry(this);
     event->accept();
-    YieldEvents(this);
-    YieldEvents(this);
-    DeleteOnCloseAfterWaits(this);
+    MarkClosed(this);
     if (!IsWindowOpen(QStringLiteral("fWebSearch")) && !IsWindowOpen(QStringLiteral("fWebSearch2")))
         QTimer::singleShot(0, qApp, [] { WindowHub::Run(WindowHub::Action::ShowStartWindow); });
 }

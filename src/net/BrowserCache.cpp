@@ -4,14 +4,14 @@
 #include "net/WebSession.h"
 #include "util/FileHelpers.h"
 
-#include "util/Wait.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -23,7 +23,8 @@ namespace {
 // How long a clear waits for loading pages, and how long the engine then
 // needs before new loads are safe (measured: 200 ms was always enough).
 constexpr qint64 kEngineIdleWaitMs = 2000;
-constexpr qint64 kEngineClearSettleMs = 500;
+constexpr int kEngineClearSettleMs = 500;
+constexpr int kEngineIdlePollMs = 20;
 
 // Where the engine puts its entries below the profile's cache folder.
 const char *const kDataFolders[] = {"Cache/Cache_Data", "Cache"};
@@ -226,22 +227,39 @@ void BrowserCache::ClearExports() {
     }
 }
 
-bool BrowserCache::ClearEngineCache() {
-    WebSession *session = WebSession::Existing();
-    if (!session)
-        return true; // no engine in this run: the files are all there is
+void BrowserCache::ClearEngineCache(const QObject *receiver, std::function<void(bool)> done) {
     // Real time, not program time: these are the engine's own durations.
-    auto waitReal = [](qint64 ms, const std::function<bool()> &done) {
-        QElapsedTimer timer;
-        timer.start();
-        WaitUntil([&] { return (done && done()) || timer.elapsed() >= ms; }, -1);
-        return !done || done();
+    auto *watch = new QTimer;
+    const QPointer<const QObject> target(receiver);
+    auto finish = [watch, target, done = std::move(done)](bool cleared) {
+        watch->deleteLater();
+        if (target && done)
+            done(cleared);
     };
-    if (!waitReal(kEngineIdleWaitMs, [] { return !AnyPageLoading(); }))
-        return false;
-    session->ClearHttpCache();
-    waitReal(kEngineClearSettleMs, {});
-    return true;
+    WebSession *session = WebSession::Existing();
+    if (!session) {
+        // No engine in this run: the files are all there is.
+        QTimer::singleShot(0, watch, [finish] { finish(true); });
+        return;
+    }
+    QElapsedTimer *idle = new QElapsedTimer;
+    idle->start();
+    QObject::connect(watch, &QObject::destroyed, [idle] { delete idle; });
+    watch->setInterval(kEngineIdlePollMs);
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, idle, finish] {
+        if (AnyPageLoading()) {
+            if (idle->elapsed() >= kEngineIdleWaitMs) {
+                watch->stop();
+                finish(false);
+            }
+            return;
+        }
+        watch->stop();
+        if (WebSession *s = WebSession::Existing())
+            s->ClearHttpCache();
+        QTimer::singleShot(kEngineClearSettleMs, watch, [finish] { finish(true); });
+    });
+    watch->start();
 }
 
 bool BrowserCache::AnyPageLoading() {

@@ -16,7 +16,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
+
+class QObject;
 
 namespace dh {
 
@@ -65,7 +69,12 @@ public:
     // when it overlaps the clear, so the call waits (in the event loop) until
     // no page loads, and returns only once the clear has settled. False when
     // pages kept loading and the engine was not asked.
-    static bool ClearEngineCache();
+
+    // Clears the engine's own HTTP cache. The engine breaks a load that
+    // overlaps the clear, so the clear waits until no page loads and `done`
+    // comes once it has settled; false when pages kept loading and the engine
+    // was not asked. `done` never runs after `receiver` is gone.
+    static void ClearEngineCache(const QObject *receiver, std::function<void(bool)> done);
     // True while a browser view of the program loads a page.
     static bool AnyPageLoading();
 

@@ -458,6 +458,7 @@ void SearchWindow::closeEvent(QCloseEvent *event) {
         m_listFile->close();
 
     event->accept();
+    MarkClosed(this);
     if (!IsWindowOpen(m_config.otherWindow) && !IsWindowOpen(QStringLiteral("fFileDownload"))) {
         // This window still counts as open until it is gone; ask once it is.
         QTimer::singleShot(0, qApp, [] { WindowHub::Run(WindowHub::Action::ShowStartWindow); });

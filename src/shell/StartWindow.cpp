@@ -10,7 +10,6 @@
 #include "util/DesktopHelpers.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 #include "util/WindowHub.h"
 
 #include <QApplication>
@@ -119,7 +118,6 @@ void StartWindow::StartUp() {
     setWindowTitle(AppTitle());
     m_version->setText(QStringLiteral("版本:") + VersionText());
     show();
-    YieldEvents(this);
     PrepareMachine();
     Shared().fileMaxSize = StoredSizeLimitMb();
     m_timer1->start();
@@ -165,7 +163,7 @@ bool StartWindow::eventFilter(QObject *watched, QEvent *event) {
 
 void StartWindow::OpenWebSearch() {
     hide();
-    if (!m_web || IsClosing(m_web))
+    if (!m_web || IsClosed(m_web))
         m_web = new SearchWindow(Engine::Web);
     m_web->show();
     m_web->raise();
@@ -173,7 +171,7 @@ void StartWindow::OpenWebSearch() {
 
 void StartWindow::OpenScholarSearch() {
     hide();
-    if (!m_scholar || IsClosing(m_scholar))
+    if (!m_scholar || IsClosed(m_scholar))
         m_scholar = new SearchWindow(Engine::Scholar);
     m_scholar->show();
     m_scholar->raise();
@@ -181,18 +179,17 @@ void StartWindow::OpenScholarSearch() {
 
 void StartWindow::closeEvent(QCloseEvent *event) {
     hide();
-    WindowHub::ClearBrowserCache(false);
     event->accept();
     // Other windows may refuse to close (a running batch); the program ends all the same.
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w == this)
             continue;
-        // Let a running batch leave its waits before the window goes.
         if (auto *search = qobject_cast<SearchWindow *>(w))
             search->CancelAll();
-        DeleteAfterWaits(w);
+        w->deleteLater();
     }
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // The engine's cache is cleared once no page loads; then the program ends.
+    WindowHub::ClearBrowserCache(false, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
 }
 
 } // namespace dh

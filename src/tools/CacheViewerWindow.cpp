@@ -8,6 +8,7 @@
 #include "util/RemoveBelow.h"
 #include "util/WindowHub.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace dh {
 namespace {
@@ -285,24 +287,38 @@ void CacheViewerWindow::openRow(const QModelIndex &index) {
         OpenWithDesktop(path, this);
 }
 
-void ClearWholeBrowserCache(bool report, QWidget *parent) {
-    // The engine's clear waits in the event loop, where a timer may ask again.
-    static bool clearing = false;
-    if (clearing)
+void ClearWholeBrowserCache(bool report, std::function<void()> done) {
+    // One clear at a time; a request meanwhile is answered by the one that runs.
+    struct Clearing {
+        bool report = false;
+        QList<std::function<void()>> done;
+    };
+    static std::optional<Clearing> clearing;
+    if (clearing) {
+        clearing->report |= report;
+        if (done)
+            clearing->done.append(std::move(done));
         return;
-    clearing = true;
+    }
+    clearing = Clearing{report, {}};
+    if (done)
+        clearing->done.append(std::move(done));
     {
-        CacheViewerWindow viewer(parent);
+        CacheViewerWindow viewer;
         viewer.GetCacheURLList();
         viewer.DeleteRows(false);
         viewer.ViewAllUsers();
         viewer.DeleteRows(false);
     }
     BrowserCache::ForProfile().ClearExports();
-    BrowserCache::ClearEngineCache();
-    clearing = false;
-    if (report)
-        Messages::Show(parent, QStringLiteral("IE缓存清空完毕！"), MsgIcon::Information);
+    BrowserCache::ClearEngineCache(qApp, [](bool) {
+        const Clearing ended = std::move(*clearing);
+        clearing.reset();
+        if (ended.report)
+            Messages::Show(nullptr, QStringLiteral("IE缓存清空完毕！"), MsgIcon::Information);
+        for (const std::function<void()> &then : ended.done)
+            then();
+    });
 }
 
 void RegisterToolWindows() {
@@ -312,7 +328,8 @@ void RegisterToolWindows() {
         Messages::RunModal(viewer);
         delete viewer.data();
     });
-    WindowHub::SetCacheClearer([](bool report) { ClearWholeBrowserCache(report); });
+    WindowHub::SetCacheClearer(
+        [](bool report, std::function<void()> done) { ClearWholeBrowserCache(report, std::move(done)); });
 }
 
 } // namespace dh

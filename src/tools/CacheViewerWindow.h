@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -77,8 +78,9 @@ private:
 };
 
 // The program-wide operation: view my cache, delete all, view all users,
-// delete all, then the engine's own clear. With `report`, "IE缓存清空完毕！".
-void ClearWholeBrowserCache(bool report, QWidget *parent = nullptr);
+// delete all, then the engine's own clear, which waits for loading pages.
+// With `report`, "IE缓存清空完毕！" once it has ended; then `done`.
+void ClearWholeBrowserCache(bool report, std::function<void()> done = {});
 
 // Registers the cache viewer and the cache clear with the window hub.
 void RegisterToolWindows();

@@ -1,11 +1,11 @@
 #include "tools/CopyMoveWindow.h"
 
+#include "tools/CopyRun.h"
 #include "tools/FolderHistory.h"
 #include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -22,19 +22,6 @@
 #include <QVBoxLayout>
 
 namespace dh {
-namespace {
-bool sameFolder(const QString &a, const QString &b) {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    const QString cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
-#ifdef Q_OS_WIN
-    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
-#else
-    return QDir::cleanPath(a) == QDir::cleanPath(b);
-#endif
-}
-} // namespace
 
 CopyMoveWindow::CopyMoveWindow(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form_Copy_Move"));
@@ -145,66 +132,47 @@ bool CopyMoveWindow::prepare() {
     return true;
 }
 
-void CopyMoveWindow::copyOne(const QString &source) {
-    const CopyNameParts parts = SplitCopyName(source);
-    if (sameFolder(parts.folder.isEmpty() ? QStringLiteral(".") : parts.folder, m_destination))
-        return; // already there: never copied onto itself
-    const QString name =
-        parts.extension.isEmpty() ? parts.base : parts.base + QLatin1Char('.') + parts.extension;
-    m_current->setText(name);
-    YieldEvents();
-    const QString target = QDir::toNativeSeparators(QDir(m_destination).filePath(name));
-    switch (DecideCopy(CopyRuleFromIndex(m_ruleIndex), source, target)) {
-    case CopyAction::Copy:
-        CopyFileResponsive(source, target, false);
-        break;
-    case CopyAction::Skip:
-        break;
-    case CopyAction::Overwrite:
-        // The old file is replaced only by a complete copy.
-        CopyFileResponsive(source, target, true);
-        break;
-    case CopyAction::Rename:
-        复制相同文件自动重命名(source, m_destination);
-        break;
-    }
-}
-
 void CopyMoveWindow::执行(bool report) {
     if (!prepare() || m_sources.isEmpty())
         return;
     if (m_start->text() != StartText) {
         // Pressed during a run: the run skips the rest and ends as usual.
         m_start->setText(StartText);
-        m_running = false;
+        if (m_run)
+            m_run->Stop();
         return;
     }
     m_start->setText(StopText);
-    m_running = true;
     m_progress->setMaximum(int(m_sources.size()) + 1);
     m_progress->setValue(0);
+    m_report = report;
     // A stop press runs the steps above again, which may drop sources.
-    const QStringList sources = m_sources;
-    for (int i = 1; i <= sources.size(); ++i) {
-        if (!m_running)
-            continue;
-        m_progress->setValue(i);
-        copyOne(sources.at(i - 1));
-    }
-    m_running = false;
+    m_run = new CopyRun(m_sources, m_destination, CopyRuleFromIndex(m_ruleIndex), this);
+    connect(m_run, &CopyRun::fileStarted, this, [this](int number, const QString &name) {
+        m_progress->setValue(number);
+        if (!name.isEmpty())
+            m_current->setText(name);
+    });
+    connect(m_run, &CopyRun::finished, this, &CopyMoveWindow::runEnded);
+    m_run->Start();
+}
+
+void CopyMoveWindow::runEnded() {
+    m_run->deleteLater();
+    m_run = nullptr;
     m_progress->setValue(0);
     m_current->clear();
     m_start->setText(StartText);
-    if (report)
+    if (m_report)
         Messages::Show(this, QStringLiteral("复制文件完成！"), MsgIcon::Information);
     if (m_closeWhenIdle)
         close();
 }
 
 void CopyMoveWindow::closeEvent(QCloseEvent *event) {
-    if (m_running) {
-        // The run is below us on the stack: stop it and close once it has ended.
-        m_running = false;
+    if (m_run) {
+        // The file in hand is finished first; the window closes once the run has ended.
+        m_run->Stop();
         m_closeWhenIdle = true;
         event->ignore();
         return;
@@ -214,8 +182,8 @@ void CopyMoveWindow::closeEvent(QCloseEvent *event) {
 }
 
 void CopyMoveWindow::reject() {
-    if (m_running) {
-        m_running = false;
+    if (m_run) {
+        m_run->Stop();
         m_closeWhenIdle = true;
         return;
     }

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace dh {
 
+class CopyRun;
+
 class CopyMoveWindow : public QDialog {
     Q_OBJECT
 public:
@@ -29,10 +31,11 @@ public:
     void AddSource(const QString &path) { m_sources.append(path); }
     const QStringList &Sources() const { return m_sources; }
     int RuleIndex() const { return m_ruleIndex; }
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const { return m_run != nullptr; }
 
     // The copy run; Command1 runs it with the report flag. Pressed during a
-    // run, it stops that run after the file being copied.
+    // run, it stops that run after the file being copied. The run goes on
+    // after the call.
     void 执行(bool report);
 
 protected:
@@ -44,13 +47,14 @@ private:
     // Steps shared by start and stop: folder, settings, history, sources.
     // False when the folder could not be created.
     bool prepare();
-    void copyOne(const QString &source);
+    void runEnded();
 
     bool m_copyMode = false;
     QStringList m_sources;
     QString m_destination;
     int m_ruleIndex = 4;
-    bool m_running = false;
+    CopyRun *m_run = nullptr; // the run that goes on, if any
+    bool m_report = false;
     bool m_closeWhenIdle = false;
 
     QComboBox *m_folder = nullptr;

@@ -1,22 +1,18 @@
 #include "tools/CopyRules.h"
 
 #include "util/FileHelpers.h"
-#include "util/Wait.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <atomic>
 #ifdef Q_OS_LINUX
 #include <unistd.h>
 #endif
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 namespace dh {
 namespace {
@@ -190,28 +186,53 @@ bool CopyFileSafely(const QString &source, const QString &target, bool replace) 
     return ok;
 }
 
-bool CopyFileResponsive(const QString &source, const QString &target, bool replace) {
-    if (QFileInfo(source).size() <= kInlineCopyLimit)
-        return CopyFileSafely(source, target, replace);
-    auto result = std::make_shared<std::atomic<int>>(-1);
-    QObject *app = QCoreApplication::instance();
-    std::thread worker([=] {
-        result->store(CopyFileSafely(source, target, replace) ? 1 : 0);
-        // Wakes the waiting event loop at once.
-        if (app)
-            QMetaObject::invokeMethod(
-                app, [] {}, Qt::QueuedConnection);
-    });
-    WaitUntil([&] { return result->load() >= 0; }, -1);
-    worker.join();
-    return result->load() == 1;
-}
-
 bool 复制相同文件自动重命名(const QString &source, const QString &folder) {
     if (!QFileInfo(source).isFile())
         return false;
     const QString target = FreeCounterTarget(source, folder);
-    return !target.isEmpty() && CopyFileResponsive(source, target, false);
+    return !target.isEmpty() && CopyFileSafely(source, target, false);
+}
+
+bool SameFolder(const QString &a, const QString &b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+#ifdef Q_OS_WIN
+    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+#else
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+#endif
+}
+
+CopyStep PlanCopy(CopyRule rule, const QString &source, const QString &folder) {
+    CopyStep step;
+    const CopyNameParts parts = SplitCopyName(source);
+    if (SameFolder(parts.folder.isEmpty() ? QStringLiteral(".") : parts.folder, folder))
+        return step; // already there: never copied onto itself
+    step.name = parts.extension.isEmpty() ? parts.base : parts.base + QLatin1Char('.') + parts.extension;
+    const QString target = QDir::toNativeSeparators(QDir(folder).filePath(step.name));
+    switch (DecideCopy(rule, source, target)) {
+    case CopyAction::Copy:
+        step.target = target;
+        break;
+    case CopyAction::Skip:
+        break;
+    case CopyAction::Overwrite:
+        // The old file is replaced only by a complete copy.
+        step.target = target;
+        step.replace = true;
+        break;
+    case CopyAction::Rename:
+        if (QFileInfo(source).isFile())
+            step.target = FreeCounterTarget(source, folder);
+        break;
+    }
+    return step;
+}
+
+bool CopyAtOnce(const QString &source) {
+    return QFileInfo(source).size() <= kInlineCopyLimit;
 }
 
 } // namespace dh

@@ -49,8 +49,21 @@ CopyAction DecideCopy(CopyRule rule, const QString &source, const QString &targe
 // existing target is never touched (false); with it the target is replaced
 // only once the copy is complete. Blocks: call it off the UI thread for big files.
 bool CopyFileSafely(const QString &source, const QString &target, bool replace);
-// CopyFileSafely on a worker thread while the event loop keeps running.
-bool CopyFileResponsive(const QString &source, const QString &target, bool replace);
+// A file this small is copied at once; a bigger one on a worker thread.
+bool CopyAtOnce(const QString &source);
+
+// Both name one folder (through links and other spellings when they exist).
+bool SameFolder(const QString &a, const QString &b);
+
+// One file of a copy run: its name in the folder, where it goes and whether
+// it replaces what is there. An empty target: nothing to copy (the rule
+// skips it, or the file is in that folder already).
+struct CopyStep {
+    QString name;
+    QString target;
+    bool replace = false;
+};
+CopyStep PlanCopy(CopyRule rule, const QString &source, const QString &folder);
 
 // 复制相同文件自动重命名: copies `source` into `folder` under its first free
 // counter name; false when the source is missing or the copy fails.

@@ -4,7 +4,6 @@
 #include "util/Clock.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
-#include "util/Wait.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -188,7 +187,7 @@ bool IsWindowOpen(const QString &name) {
         return false;
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (const QWidget *window : windows) {
-        if (window->objectName().compare(name, Qt::CaseInsensitive) != 0 || IsClosing(window))
+        if (window->objectName().compare(name, Qt::CaseInsensitive) != 0 || IsClosed(window))
             continue;
         // A closed window has lost its platform window; it only waits for its
         // deferred deletion. A hidden or not yet shown window still counts.
@@ -200,11 +199,16 @@ bool IsWindowOpen(const QString &name) {
     return false;
 }
 
-void DeleteOnCloseAfterWaits(QWidget *window) {
-    if (!window->testAttribute(Qt::WA_DeleteOnClose) || !WaitsRunningIn(window))
-        return;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    DeleteAfterWaits(window);
+namespace {
+const char *const kClosed = "dhClosed";
+}
+
+void MarkClosed(QWidget *window) {
+    window->setProperty(kClosed, true);
+}
+
+bool IsClosed(const QWidget *window) {
+    return window && window->property(kClosed).toBool();
 }
 
 bool IsControlAlive(const QObject *control) {

@@ -23,11 +23,12 @@ void PlayNumberedSound(int number);
 QString BrowseForFolder(QWidget *owner, const QString &initialFolder, const QString &title);
 // The folder the picker of BrowseForFolder opens at for an initial folder.
 QString FolderPickerStart(const QString &initialFolder);
+// A window of that name is open: shown or hidden, but not closed.
 bool IsWindowOpen(const QString &name);
-// From the accepted closeEvent of a window that deletes itself on close: when
-// its own code waits below (a page script, a load), it leaves the screen now,
-// its waits are cancelled, and it is deleted once they have returned.
-void DeleteOnCloseAfterWaits(QWidget *window);
+// From the accepted closeEvent of a window that deletes itself on close: it
+// no longer counts as open while it waits for its deletion.
+void MarkClosed(QWidget *window);
+bool IsClosed(const QWidget *window);
 // Pass a QPointer: it reads null once the control is gone.
 bool IsControlAlive(const QObject *control);
 void WidenDropDown(QComboBox *combo);

@@ -6,7 +6,7 @@ namespace dh {
 namespace {
 struct State {
     QHash<int, WindowHub::Handler> handlers;
-    std::function<void(bool)> cacheClearer;
+    std::function<void(bool, std::function<void()>)> cacheClearer;
     std::function<bool(const HandOffItem &)> handOff;
     std::function<void(bool)> showDownloads;
 };
@@ -31,13 +31,16 @@ bool WindowHub::Run(Action action, QWidget *caller) {
     return true;
 }
 
-void WindowHub::SetCacheClearer(std::function<void(bool)> clearer) {
+void WindowHub::SetCacheClearer(std::function<void(bool, std::function<void()>)> clearer) {
     state().cacheClearer = std::move(clearer);
 }
-bool WindowHub::ClearBrowserCache(bool report) {
-    if (!state().cacheClearer)
+bool WindowHub::ClearBrowserCache(bool report, std::function<void()> done) {
+    if (!state().cacheClearer) {
+        if (done)
+            done();
         return false;
-    state().cacheClearer(report);
+    }
+    state().cacheClearer(report, std::move(done));
     return true;
 }
 

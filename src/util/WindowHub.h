@@ -37,8 +37,9 @@ public:
     static bool Run(Action action, QWidget *caller = nullptr);
 
     // Clear the whole browser cache; with `report`, tell the user when done.
-    static void SetCacheClearer(std::function<void(bool report)> clearer);
-    static bool ClearBrowserCache(bool report);
+    // `done` comes once it has ended (at once when nobody registered a clearer).
+    static void SetCacheClearer(std::function<void(bool report, std::function<void()> done)> clearer);
+    static bool ClearBrowserCache(bool report, std::function<void()> done = {});
 
     // The download list's entry point for analysed rows.
     static void SetHandOff(std::function<bool(const HandOffItem &)> handOff);

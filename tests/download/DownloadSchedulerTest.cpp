@@ -1,9 +1,9 @@
 // The scheduler's rules with transfers of our own that end when the test says.
 #include "download/DownloadScheduler.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "util/Clock.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>

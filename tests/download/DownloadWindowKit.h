@@ -4,10 +4,10 @@
 #include "download/DownloadWindow.h"
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "util/Clock.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QComboBox>
 #include <QDir>

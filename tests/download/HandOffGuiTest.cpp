@@ -5,8 +5,8 @@
 #include "search/ResultListPanel.h"
 #include "search/SearchWindow.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 #include "util/WindowHub.h"
 
 #include <QPushButton>

@@ -8,8 +8,8 @@
 #include "support/QtPrinters.h"
 #include "support/TestHelpers.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "util/FileHelpers.h"
-#include "util/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +17,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace dh;
 
 namespace {
+
+// The engine's clear, waited for; its answer.
+bool clearEngineCache() {
+    std::optional<bool> cleared;
+    QObject receiver;
+    BrowserCache::ClearEngineCache(&receiver, [&](bool ok) { cleared = ok; });
+    WaitUntil([&] { return cleared.has_value(); }, -1);
+    return cleared.value_or(false);
+}
 
 QByteArray readAll(const QString &path) {
     QFile file(path);
@@ -121,7 +132,7 @@ TEST(BrowserCacheE2e, PagesOfARealViewAreListedExportedDeletedAndCleared) {
     EXPECT_TRUE(waitListed(cache, {pdfUrl}));
 
     // Clearing through the engine empties the cache.
-    BrowserCache::ClearEngineCache();
+    clearEngineCache();
     EXPECT_TRUE(WaitUntil([&] { return addresses(cache).isEmpty(); }, 15000))
         << addresses(cache).join(QLatin1Char(' ')).toStdString();
     const QString after = server.DocumentUrl(QStringLiteral("/p/after.html"));
@@ -217,10 +228,10 @@ TEST(BrowserCacheE2e, LoadsAroundAClearAlwaysFinish) {
         const QMetaObject::Connection c =
             QObject::connect(&view, &BrowserView::documentComplete, &view, [&done] { done = true; });
         view.Navigate(server.DocumentUrl(QStringLiteral("/slow.html?%1").arg(round)));
-        EXPECT_TRUE(BrowserCache::ClearEngineCache());
+        EXPECT_TRUE(clearEngineCache());
         EXPECT_TRUE(done) << "the clear waits for the page";
         QObject::disconnect(c);
-        EXPECT_TRUE(BrowserCache::ClearEngineCache());
+        EXPECT_TRUE(clearEngineCache());
         EXPECT_TRUE(load(view, server.DocumentUrl(QStringLiteral("/p/after%1.html").arg(round)))) << round;
     }
 }

@@ -2,8 +2,8 @@
 #include "net/Downloader.h"
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "util/Clock.h"
-#include "util/Wait.h"
 
 #include <QDir>
 #include <QFile>

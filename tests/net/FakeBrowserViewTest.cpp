@@ -1,8 +1,8 @@
 #include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
 #include "support/ViewReads.h"
+#include "support/Wait.h"
 #include "util/Clock.h"
-#include "util/Wait.h"
 
 #include <gtest/gtest.h>
 

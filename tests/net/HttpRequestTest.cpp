@@ -3,8 +3,8 @@
 #include "net/uXMLHTTP.h"
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "util/Clock.h"
-#include "util/Wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 #include "net/WebSession.h"
 #include "support/QtPrinters.h"
 #include "support/ViewReads.h"
+#include "support/Wait.h"
 #include "util/Messages.h"
-#include "util/Wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,11 +6,11 @@
 #include "search/ResultListPanel.h"
 #include "search/SearchWindow.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "util/Clock.h"
 #include "util/DesktopHelpers.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
 #include "support/ViewReads.h"
-#include "util/Wait.h"
+#include "support/Wait.h"
 
 #include <QFile>
 #include <QHash>

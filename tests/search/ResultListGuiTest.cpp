@@ -1,8 +1,8 @@
 #include "search/ResultListModel.h"
 #include "search/ResultListPanel.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "util/Messages.h"
-#include "util/Wait.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
 #include "support/ViewReads.h"
+#include "support/Wait.h"
 #include "util/Clock.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,10 +9,10 @@
 #include "search/SearchWindow.h"
 #include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "util/Clock.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "search/SearchWindow.h"
 #include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
 #include "util/SqliteDb.h"
-#include "util/Wait.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "download/DownloadWindow.h"
 #include "shell/OptionsDialog.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>

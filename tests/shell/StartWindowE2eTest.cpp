@@ -2,8 +2,8 @@
 // returns when the last one closes.
 #include "search/SearchWindow.h"
 #include "shell/StartWindow.h"
+#include "support/Wait.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "search/SearchWindow.h"
 #include "shell/StartWindow.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 #include "util/WindowHub.h"
 
 #include <QCoreApplication>

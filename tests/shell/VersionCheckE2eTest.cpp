@@ -3,9 +3,9 @@
 #include "shell/StartWindow.h"
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "util/AppInfo.h"
 #include "util/Messages.h"
-#include "util/Wait.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "support/ViewReads.h"
 
-#include "util/Wait.h"
+#include "support/Wait.h"
 
 #include <QObject>
 

@@ -8,11 +8,12 @@
 #include "support/QtPrinters.h"
 #include "support/TestHelpers.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "tools/CacheListModel.h"
 #include "tools/CacheViewerWindow.h"
+#include "tools/CopyMoveWindow.h"
 #include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/Wait.h"
 #include "util/WindowHub.h"
 
 #include <QAction>
@@ -82,6 +83,8 @@ TEST(CacheViewerE2e, SearchWindowPagesAreListedCopiedOutAndClearedFromEveryPlace
             copyCaption = d->windowTitle();
             d->findChild<QComboBox *>(QStringLiteral("Combo1"))->setEditText(target.path());
             d->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+            // As its own loop would, until the run has ended.
+            EXPECT_TRUE(WaitUntil([d] { return !static_cast<CopyMoveWindow *>(d)->IsRunning(); }, 20000));
             return 0;
         }
         EXPECT_EQ(d->objectName(), QStringLiteral("fIEcache"));
@@ -108,8 +111,9 @@ TEST(CacheViewerE2e, SearchWindowPagesAreListedCopiedOutAndClearedFromEveryPlace
     EXPECT_EQ(readAll(target.filePath(QStringLiteral("report.pdf"))), pdf);
 
     // "清空IE浏览器缓存" of the search window.
+    Messages::Clear();
     search->findChild<QAction *>(QStringLiteral("menu清空IE浏览器缓存"))->trigger();
-    ASSERT_TRUE(Messages::Last());
+    ASSERT_TRUE(WaitUntil([] { return Messages::Last().has_value(); }, 10000));
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("IE缓存清空完毕！"));
     EXPECT_EQ(Messages::Last()->icon, MsgIcon::Information);
     EXPECT_EQ(cachedAddresses(), QStringList());
@@ -130,20 +134,25 @@ TEST(CacheViewerE2e, SearchWindowPagesAreListedCopiedOutAndClearedFromEveryPlace
     search->findChild<QCheckBox *>(QStringLiteral("Check12"))->setChecked(true);
     Messages::Clear();
     tenMinutes();
-    EXPECT_EQ(cachedAddresses(), QStringList());
+    EXPECT_TRUE(WaitUntil([&] { return cachedAddresses().isEmpty(); }, 10000));
+    SleepFor(1000); // the engine's part ends without a word
     EXPECT_FALSE(Messages::Last());
 
     // "清空IE浏览器缓存" of the download window.
     openAddress(search, pdfUrl);
     QPointer<DownloadWindow> downloads = new DownloadWindow;
+    Messages::Clear();
     downloads->findChild<QAction *>(QStringLiteral("menu清空IE浏览器缓存"))->trigger();
+    ASSERT_TRUE(WaitUntil([] { return Messages::Last().has_value(); }, 10000));
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("IE缓存清空完毕！"));
     EXPECT_EQ(cachedAddresses(), QStringList());
 
     // The silent clear the start window runs when it closes.
     openAddress(search, pageUrl);
     Messages::Clear();
-    EXPECT_TRUE(WindowHub::ClearBrowserCache(false));
+    bool cleared = false;
+    EXPECT_TRUE(WindowHub::ClearBrowserCache(false, [&] { cleared = true; }));
+    ASSERT_TRUE(WaitUntil([&] { return cleared; }, 10000));
     EXPECT_EQ(cachedAddresses(), QStringList());
     EXPECT_FALSE(Messages::Last());
 

@@ -2,6 +2,7 @@
 // and over users' cache folders made for the test.
 #include "support/CacheEntries.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "tools/CacheListModel.h"
 #include "tools/CacheViewerWindow.h"
 #include "tools/CopyMoveWindow.h"
@@ -264,6 +265,8 @@ TEST_F(CacheViewer, CopySelectedHandsOverDecodedFilesAndCountsThem) {
         caption = d->windowTitle();
         d->findChild<QComboBox *>(QStringLiteral("Combo1"))->setEditText(target.path());
         d->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        // As its own loop would, until the run has ended.
+        EXPECT_TRUE(WaitUntil([d] { return !static_cast<CopyMoveWindow *>(d)->IsRunning(); }, 20000));
         return 0;
     });
     select({0, 1, 2});

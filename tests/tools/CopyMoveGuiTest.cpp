@@ -1,6 +1,7 @@
 // The copy window as a user drives it: loading its settings, runs under the
 // same-name rules, stopping, the folder history and the failures.
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
 #include "tools/CopyMoveWindow.h"
 #include "tools/FolderHistory.h"
 #include "util/FileHelpers.h"
@@ -71,6 +72,11 @@ protected:
     static QPushButton *start(CopyMoveWindow *w) {
         return w->findChild<QPushButton *>(QStringLiteral("Command1"));
     }
+    // Presses 开始 and waits for the run to end.
+    static void run(CopyMoveWindow *w) {
+        start(w)->click();
+        EXPECT_TRUE(WaitUntil([w] { return !w->IsRunning(); }, 20000));
+    }
     QString src(const QString &name, const QByteArray &bytes) {
         const QString path = QDir(m_src).filePath(name);
         writeFile(path, bytes);
@@ -96,7 +102,7 @@ TEST_F(CopyMove, LoadsItsDefaultsAndRemembersFolderAndRule) {
     }
     // With every source gone, a run still saves the folder, the rule and the history, silently.
     auto w = open({m_temp.filePath(QStringLiteral("vanished.pdf"))}, 2);
-    start(w.get())->click();
+    run(w.get());
     EXPECT_FALSE(Messages::Last());
     EXPECT_TRUE(w->Sources().isEmpty());
     EXPECT_EQ(Settings::Read(Keys::CopyDestination), WithTrailingSeparator(m_dest));
@@ -113,7 +119,7 @@ TEST_F(CopyMove, LoadsItsDefaultsAndRemembersFolderAndRule) {
     again.findChild<QComboBox *>(QStringLiteral("Combo1"))
         ->setEditText(WithTrailingSeparator(m_dest).toUpper());
     QDir().mkpath(m_dest.toUpper());
-    start(&again)->click();
+    run(&again);
     EXPECT_EQ(ReadFolderHistory().value().size(), 1);
 }
 
@@ -129,31 +135,31 @@ TEST_F(CopyMove, RulesDecideWhatHappensToAnExistingName) {
     }
 
     auto skip = open({report}, 1);
-    start(skip.get())->click();
+    run(skip.get());
     EXPECT_EQ(readAll(dest(QStringLiteral("report.pdf"))), QByteArray("old"));
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("复制文件完成！"));
     EXPECT_EQ(Messages::Last()->icon, MsgIcon::Information);
 
     auto rename = open({report, report}, 3);
-    start(rename.get())->click();
+    run(rename.get());
     EXPECT_EQ(readAll(dest(QStringLiteral("report[001].pdf"))), QByteArray("new report"));
     EXPECT_EQ(readAll(dest(QStringLiteral("report[002].pdf"))), QByteArray("new report"));
 
     auto sizeAndTime = open({same}, 4);
-    start(sizeAndTime.get())->click();
+    run(sizeAndTime.get());
     EXPECT_EQ(readAll(dest(QStringLiteral("same.pdf"))), QByteArray("abcde"));
     EXPECT_EQ(readAll(dest(QStringLiteral("same[001].pdf"))), QByteArray("12345"));
 
     auto size = open({same}, 5);
-    start(size.get())->click();
+    run(size.get());
     EXPECT_EQ(readAll(dest(QStringLiteral("same.pdf"))), QByteArray("12345"));
 
     auto overwrite = open({report}, 2);
-    start(overwrite.get())->click();
+    run(overwrite.get());
     EXPECT_EQ(readAll(dest(QStringLiteral("report.pdf"))), QByteArray("new report"));
     // A copy kept its time, so under rule 4 the same file now overwrites instead of piling up.
     auto again = open({report}, 4);
-    start(again.get())->click();
+    run(again.get());
     EXPECT_FALSE(QFileInfo::exists(dest(QStringLiteral("report[003].pdf"))));
     EXPECT_EQ(QDir(m_dest).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }
@@ -162,13 +168,13 @@ TEST_F(CopyMove, ASourceAlreadyInTheDestinationIsLeftAlone) {
     writeFile(dest(QStringLiteral("here.pdf")), "here");
     for (int rule = 1; rule <= 5; ++rule) {
         auto w = open({dest(QStringLiteral("here.pdf"))}, rule);
-        start(w.get())->click();
+        run(w.get());
         EXPECT_EQ(readAll(dest(QStringLiteral("here.pdf"))), QByteArray("here")) << rule;
         EXPECT_EQ(QDir(m_dest).entryList(QDir::Files | QDir::Hidden).size(), 1) << rule;
     }
     // Reached through another spelling of the same folder, it is still the same folder.
     auto w = open({m_dest + QStringLiteral("/../dest/here.pdf")}, 3);
-    start(w.get())->click();
+    run(w.get());
     EXPECT_EQ(QDir(m_dest).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
@@ -187,6 +193,7 @@ TEST_F(CopyMove, StopDuringARunSkipsTheRestAndStillReportsTheEnd) {
         button->click();
     });
     button->click();
+    EXPECT_TRUE(WaitUntil([&] { return !w->IsRunning(); }, 20000));
     EXPECT_EQ(textWhileRunning, QStringLiteral("停止"));
     EXPECT_EQ(progressMax, 5);
     EXPECT_EQ(QDir(m_dest).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f0.bin")});
@@ -202,7 +209,7 @@ TEST_F(CopyMove, AFolderThatCannotBeMadeTouchesNothing) {
     auto w = open({source}, 2);
     w->findChild<QComboBox *>(QStringLiteral("Combo1"))
         ->setEditText(m_temp.filePath(QStringLiteral("plainfile/sub")));
-    start(w.get())->click();
+    run(w.get());
     ASSERT_TRUE(Messages::Last());
     EXPECT_EQ(Messages::Last()->text, QStringLiteral("创建文件夹出错！"));
     EXPECT_EQ(Messages::Last()->icon, MsgIcon::Error);

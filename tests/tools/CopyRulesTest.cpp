@@ -1,6 +1,8 @@
 // Names, counters, the same-name rules and the copy itself, on real files.
 #include "tools/CopyRules.h"
 #include "support/QtPrinters.h"
+#include "support/Wait.h"
+#include "tools/CopyRun.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -123,9 +125,15 @@ TEST(CopyFiles, CompleteCopiesOnlyAndNothingLost) {
         bytes[i] = char(i * 7 % 251);
     writeFile(source, bytes, old);
 
-    // Bigger than one chunk, on the worker: byte for byte, with its time.
+    // Bigger than one chunk, on the worker of a run: byte for byte, with its time.
     const QString target = out.filePath(QStringLiteral("big.bin"));
-    ASSERT_TRUE(CopyFileResponsive(source, target, false));
+    ASSERT_FALSE(CopyAtOnce(source));
+    CopyRun run({source}, out.path(), CopyRule::Skip);
+    bool ended = false;
+    QObject::connect(&run, &CopyRun::finished, &run, [&] { ended = true; });
+    run.Start();
+    EXPECT_TRUE(run.Running());
+    ASSERT_TRUE(WaitUntil([&] { return ended; }, 20000));
     EXPECT_EQ(readAll(target), bytes);
     EXPECT_EQ(QFileInfo(target).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     // Not replacing: an existing file is never touched.
