@@ -8,6 +8,7 @@
 // at most one write a second; at least 90 % of the ticks.
 #include "download/DownloadWindow.h"
 #include "download/KeptList.h"
+#include "shell/ProgramWindows.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "util/FileHelpers.h"
@@ -71,7 +72,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     Settings::UseFile(data.filePath(QStringLiteral("settings.ini")));
-    RegisterDownloadWindow();
+    WireWindows(nullptr);
     const QString folder = data.filePath(QStringLiteral("docs/"));
 
     double on = 1e300, off = 1e300;

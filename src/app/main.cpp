@@ -1,4 +1,4 @@
-#include "download/DownloadWindow.h"
+#include "shell/ProgramWindows.h"
 #include "shell/StartWindow.h"
 #include "util/AppInfo.h"
 
@@ -19,8 +19,8 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("docharvest")); // the installed .desktop entry
     app.setQuitOnLastWindowClosed(false); // only the start window ends the program
-    dh::RegisterDownloadWindow();
     dh::StartWindow start;
+    dh::WireWindows(&start);
     start.StartUp();
     return app.exec();
 }

@@ -733,26 +733,4 @@ void DownloadWindow::closeEvent(QCloseEvent *event) {
         QTimer::singleShot(0, qApp, [] { WindowHub::Run(WindowHub::Action::ShowStartWindow); });
 }
 
-void RegisterDownloadWindow() {
-    WindowHub::SetHandOff([](const HandOffItem &item) {
-        return DownloadWindow::EnsureInstance()->Model()->加入下载列表(item.address, item.title, item.type,
-                                                                       item.folder, item.referrer);
-    });
-    WindowHub::SetShowDownloads([](bool restore) {
-        DownloadWindow *w = DownloadWindow::Instance();
-        if (!w)
-            return;
-        w->View()->viewport()->update();
-        if (restore && w->isMinimized())
-            w->showNormal();
-        else if (!w->isVisible())
-            w->show();
-    });
-    WindowHub::Register(WindowHub::Action::ShowDownloadWindow, [](QWidget *) {
-        DownloadWindow *w = DownloadWindow::EnsureInstance();
-        w->show();
-        w->raise();
-    });
-}
-
 } // namespace dh

@@ -127,8 +127,4 @@ private:
     QSet<quint64> m_interrupted; // running when the window closed: kept as waiting
 };
 
-// Registers the download window's entries with the window hub (hand-off,
-// show after an analysis, the menus' "打开下载窗口").
-void RegisterDownloadWindow();
-
 } // namespace dh

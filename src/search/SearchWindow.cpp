@@ -10,7 +10,6 @@
 #include "search/ResultListModel.h"
 #include "search/ResultListPanel.h"
 #include "tools/FolderHistory.h"
-#include "tools/SaveLocationDialog.h"
 #include "util/AppInfo.h"
 #include "util/Clock.h"
 #include "util/DesktopHelpers.h"
@@ -518,7 +517,7 @@ bool SearchWindow::PromptForSaveLocation() const {
 }
 
 void SearchWindow::ShowSaveLocationDialog() {
-    SaveLocationDialog::Ask(this);
+    WindowHub::AskSaveLocation(this);
 }
 
 void SearchWindow::AddRow(const QString &title, const QString &url, const QString &pageAddress,
@@ -626,7 +625,7 @@ void SearchWindow::RunAnalysis(AnalysisSet set) {
     if (go) {
         const bool automatic = set == AnalysisSet::Unanalysed && m_timer1->isActive();
         if (!automatic && !PromptForSaveLocation())
-            go = SaveLocationDialog::Ask(this);
+            go = WindowHub::AskSaveLocation(this);
     }
     if (!go) {
         analysisEnded(false);
@@ -668,7 +667,7 @@ void SearchWindow::autoAnalysisClicked() {
         m_timer1->stop();
         return;
     }
-    if (!PromptForSaveLocation() && !SaveLocationDialog::Ask(this)) {
+    if (!PromptForSaveLocation() && !WindowHub::AskSaveLocation(this)) {
         m_timer1->stop();
         m_check7->setChecked(false);
         return;

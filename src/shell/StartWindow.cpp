@@ -4,7 +4,6 @@
 #include "about/PublisherLinks.h"
 #include "net/uXMLHTTP.h"
 #include "search/SearchWindow.h"
-#include "shell/ShellWindows.h"
 #include "shell/VersionCheck.h"
 #include "util/AppInfo.h"
 #include "util/DesktopHelpers.h"
@@ -49,7 +48,6 @@ constexpr int kMarginPx = 2; // 30 twips
 
 StartWindow::StartWindow(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("fCover"));
-    RegisterShellWindows();
     QApplication::setWindowIcon(AppIcon());
     setWindowIcon(AppIcon());
     auto *layout = new QVBoxLayout(this);
@@ -99,19 +97,6 @@ StartWindow::StartWindow(QWidget *parent) : QWidget(parent) {
     connect(m_web1, &QPushButton::clicked, this, &StartWindow::OpenWebSearch);
     connect(m_web2, &QPushButton::clicked, this, &StartWindow::OpenScholarSearch);
     connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
-
-    // The hub outlives this window: a handler must not reach a deleted one.
-    const QPointer<StartWindow> self(this);
-    WindowHub::Register(WindowHub::Action::ShowStartWindow, [self](QWidget *) {
-        if (!self)
-            return;
-        self->show();
-        self->raise();
-    });
-    WindowHub::Register(WindowHub::Action::ShowWebSearch, [self](QWidget *) {
-        if (self)
-            self->OpenWebSearch();
-    });
 }
 
 void StartWindow::StartUp() {

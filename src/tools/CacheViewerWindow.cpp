@@ -321,15 +321,4 @@ void ClearWholeBrowserCache(bool report, std::function<void()> done) {
     });
 }
 
-void RegisterToolWindows() {
-    WindowHub::Register(WindowHub::Action::OpenCacheViewer, [](QWidget *caller) {
-        // The window belongs to this call: a caller that goes away meanwhile takes it along safely.
-        QPointer<CacheViewerWindow> viewer = new CacheViewerWindow(caller);
-        Messages::RunModal(viewer);
-        delete viewer.data();
-    });
-    WindowHub::SetCacheClearer(
-        [](bool report, std::function<void()> done) { ClearWholeBrowserCache(report, std::move(done)); });
-}
-
 } // namespace dh

@@ -82,7 +82,4 @@ private:
 // With `report`, "IE缓存清空完毕！" once it has ended; then `done`.
 void ClearWholeBrowserCache(bool report, std::function<void()> done = {});
 
-// Registers the cache viewer and the cache clear with the window hub.
-void RegisterToolWindows();
-
 } // namespace dh

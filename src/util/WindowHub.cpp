@@ -9,6 +9,7 @@ struct State {
     std::function<void(bool, std::function<void()>)> cacheClearer;
     std::function<bool(const HandOffItem &)> handOff;
     std::function<void(bool)> showDownloads;
+    std::function<bool(QWidget *)> askSaveLocation;
 };
 State &state() {
     static State s;
@@ -52,6 +53,13 @@ bool WindowHub::HasHandOff() {
 }
 bool WindowHub::HandOff(const HandOffItem &item) {
     return state().handOff ? state().handOff(item) : false;
+}
+
+void WindowHub::SetSaveLocationAsker(std::function<bool(QWidget *)> ask) {
+    state().askSaveLocation = std::move(ask);
+}
+bool WindowHub::AskSaveLocation(QWidget *caller) {
+    return state().askSaveLocation && state().askSaveLocation(caller);
 }
 
 void WindowHub::SetShowDownloads(std::function<void(bool)> show) {

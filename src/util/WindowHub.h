@@ -45,6 +45,10 @@ public:
     static void SetHandOff(std::function<bool(const HandOffItem &)> handOff);
     static bool HasHandOff();
     static bool HandOff(const HandOffItem &item);
+    // The save location dialog (modal); false when the user cancelled it or
+    // nobody registered it.
+    static void SetSaveLocationAsker(std::function<bool(QWidget *caller)> ask);
+    static bool AskSaveLocation(QWidget *caller);
     // After an analysis run: redraw the list, show a hidden window (restore a
     // minimized one only when asked).
     static void SetShowDownloads(std::function<void(bool restore)> show);

@@ -1,6 +1,7 @@
 // Closing the download window or the start window while transfers run:
 // nothing crashes, running items fail, nothing they wrote stays behind.
 #include "DownloadWindowKit.h"
+#include "shell/ProgramWindows.h"
 #include "shell/StartWindow.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ TEST_P(Closing, TheDownloadWindowDuringATransfer) {
 
 TEST_P(Closing, TheStartWindowDuringATransfer) {
     auto *start = new StartWindow;
+    WireWindows(start);
     start->show();
     // The start window takes every other window with it and ends the program.
     start->close();

@@ -6,6 +6,7 @@
 #include "search/ResultListModel.h"
 #include "search/ResultListPanel.h"
 #include "search/SearchWindow.h"
+#include "shell/ProgramWindows.h"
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
@@ -37,7 +38,7 @@ TEST(DocumentRoad, FromKeywordGroupToNamedFilesOnDisk) {
     Settings::Write(Keys::DownloadFolder, dir.path() + QLatin1Char('/')); // what the dialog shows and keeps
     Shared().fileMaxSize = 10;
     Messages::SetModalHook([](QDialog *) { return 1; }); // accept the save-location dialog as shown
-    RegisterDownloadWindow();
+    WireWindows(nullptr);
     Clock::SetSpeed(20);
 
     auto *w = new SearchWindow(Engine::Web);

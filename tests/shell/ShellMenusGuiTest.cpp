@@ -2,6 +2,7 @@
 // usage and run-rights windows; the publisher's pages follow the build.
 #include "download/DownloadWindow.h"
 #include "search/SearchWindow.h"
+#include "shell/ProgramWindows.h"
 #include "shell/StartWindow.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
@@ -45,6 +46,7 @@ bool Enabled(QWidget *window, const char *entry) {
 TEST(ShellMenus, EveryWindowOpensTheHelpAndOptionWindows) {
     Settings::Write(Keys::AskSaveLocation, 0);
     StartWindow start;
+    WireWindows(&start);
     start.OpenWebSearch();
     QPointer<SearchWindow> web = start.WebSearch();
     ASSERT_TRUE(web);

@@ -1,6 +1,7 @@
 // Window lifetime: the start window hides while a main window is open and
 // returns when the last one closes.
 #include "search/SearchWindow.h"
+#include "shell/ProgramWindows.h"
 #include "shell/StartWindow.h"
 #include "support/Wait.h"
 #include "util/Settings.h"
@@ -14,6 +15,7 @@ using namespace dh;
 
 TEST(StartWindowLifetime, ClosingTheLastMainWindowShowsTheStartWindow) {
     StartWindow start;
+    WireWindows(&start);
     EXPECT_FALSE(start.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
     start.StartUp();
     EXPECT_EQ(start.windowTitle(), QStringLiteral("Docharvest"));
@@ -38,6 +40,7 @@ TEST(StartWindowLifetime, ClosingTheLastMainWindowShowsTheStartWindow) {
 
 TEST(StartWindowLifetime, OneWebSearchWindowAtATime) {
     StartWindow start;
+    WireWindows(&start);
     start.StartUp();
     WaitUntil([&] { return start.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled(); }, 5000);
     start.OpenWebSearch();

@@ -1,6 +1,7 @@
 // The start window's own controls and its hub entries; the window lifetime
 // with real search windows is exercised end to end elsewhere.
 #include "search/SearchWindow.h"
+#include "shell/ProgramWindows.h"
 #include "shell/StartWindow.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
@@ -18,6 +19,7 @@ using namespace dh;
 
 TEST(StartWindowGui, SearchButtonsWaitForTheFirstTimerTick) {
     StartWindow start;
+    WireWindows(&start);
     auto *web = start.findChild<QPushButton *>(QStringLiteral("Command1"));
     auto *scholar = start.findChild<QPushButton *>(QStringLiteral("Command2"));
     ASSERT_TRUE(web && scholar);
@@ -38,13 +40,17 @@ TEST(StartWindowGui, SearchButtonsWaitForTheFirstTimerTick) {
 
 TEST(StartWindowGui, HubEntriesReachTheLiveWindowOnly) {
     Settings::Write(Keys::AskSaveLocation, 0);
-    { StartWindow gone; }
+    {
+        StartWindow gone;
+        WireWindows(&gone);
+    }
     // A window that is gone leaves nothing behind to call.
     WindowHub::Run(WindowHub::Action::ShowStartWindow);
     WindowHub::Run(WindowHub::Action::ShowWebSearch);
     YieldEvents();
 
     StartWindow start;
+    WireWindows(&start);
     start.show();
     ASSERT_TRUE(WindowHub::Run(WindowHub::Action::ShowWebSearch));
     QPointer<SearchWindow> web = start.WebSearch();

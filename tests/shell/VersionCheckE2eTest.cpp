@@ -1,5 +1,6 @@
 // The latest-version check of the start window against a local publisher site.
 #include "net/uXMLHTTP.h"
+#include "shell/ProgramWindows.h"
 #include "shell/StartWindow.h"
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
@@ -65,6 +66,7 @@ protected:
 TEST_F(VersionCheck, NewerVersionShowsTheClickableLabelOnTheFirstTick) {
     Serve("9.0.0\r\n");
     StartWindow start;
+    WireWindows(&start);
     start.StartUp();
     ASSERT_TRUE(WaitUntil([&] { return !Label3(start)->isHidden(); }, 5000));
     EXPECT_EQ(Label3(start)->text(), QStringLiteral("有最新版本：V9.0.0可以下载升级"));
@@ -88,6 +90,7 @@ TEST_F(VersionCheck, SameOrOddRepliesAreIgnoredSilently) {
                                     QByteArray("a.b.c"), QByteArray(""), QByteArray(25, '9')}) {
         Serve(reply);
         StartWindow start;
+        WireWindows(&start);
         Check(start);
         EXPECT_TRUE(Label3(start)->isHidden()) << reply.constData();
         EXPECT_TRUE(Messages::Shown().isEmpty()) << reply.constData();
@@ -98,6 +101,7 @@ TEST_F(VersionCheck, SameOrOddRepliesAreIgnoredSilently) {
 TEST_F(VersionCheck, FailuresShowTheMessageOnce) {
     {
         StartWindow start; // nothing at the address: 404
+        WireWindows(&start);
         Check(start);
         ASSERT_EQ(Messages::Shown().size(), 1);
         EXPECT_EQ(Messages::Last()->text, QStringLiteral("请保持网络畅通！"));
@@ -105,6 +109,7 @@ TEST_F(VersionCheck, FailuresShowTheMessageOnce) {
     }
     Messages::Clear();
     StartWindow start;
+    WireWindows(&start);
     m_server.Stop(); // nobody listening
     start.StartVersionCheck();
     ASSERT_TRUE(WaitUntil([&] { return !Messages::Shown().isEmpty(); }, 10000));
@@ -118,6 +123,7 @@ TEST_F(VersionCheck, NoPublisherMeansNoRequest) {
     SetPublisherUrl({});
     Serve("9.0.0");
     StartWindow start;
+    WireWindows(&start);
     start.StartUp();
     ASSERT_TRUE(WaitUntil(
         [&] { return start.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled(); }, 5000));

@@ -4,6 +4,7 @@
 #include "download/DownloadWindow.h"
 #include "net/BrowserCache.h"
 #include "search/SearchWindow.h"
+#include "shell/ProgramWindows.h"
 #include "support/CacheEntries.h"
 #include "support/QtPrinters.h"
 #include "support/TestHelpers.h"
@@ -65,7 +66,7 @@ TEST(CacheViewerE2e, SearchWindowPagesAreListedCopiedOutAndClearedFromEveryPlace
     const QString pdfUrl = server.DocumentUrl(QStringLiteral("/files/report.pdf"));
     const QString pageUrl = server.DocumentUrl(QStringLiteral("/p/page.html"));
     Settings::Write(Keys::AskSaveLocation, 0);
-    RegisterToolWindows();
+    WireWindows(nullptr);
     Messages::Clear();
 
     QPointer<SearchWindow> search = new SearchWindow(Engine::Web);
