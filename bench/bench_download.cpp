@@ -11,6 +11,7 @@
 #include "download/DownloadWindow.h"
 #include "net/WebSession.h"
 #include "support/Wait.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 
 #include <QApplication>
@@ -68,8 +69,8 @@ int main(int argc, char **argv) {
     const bool redownload = argc > 5 && QByteArray(argv[5]) == "redownload";
 
     auto *window = new DownloadWindow;
-    Shared().fileMaxSize = 1024; // MB: raised for the run, after the window read its own
-    Shared().useOriginalFileName = true;
+    ProgramSettings::Instance().SetSizeLimitMb(1024); // MB: raised for the run, after the window read its own
+    ProgramSettings::Instance().SetSaveLocationChoice(true, false);
     window->SetMethod(method);
     if (method == 2)
         window->findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(5);

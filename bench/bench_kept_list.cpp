@@ -12,6 +12,7 @@
 #include "support/TestServer.h"
 #include "support/Wait.h"
 #include "util/FileHelpers.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 #include "util/WindowHub.h"
 
@@ -94,7 +95,7 @@ int main(int argc, char **argv) {
     if (!server.Start())
         return 1;
     auto *window = new DownloadWindow;
-    Shared().fileMaxSize = 100;
+    ProgramSettings::Instance().SetSizeLimitMb(100);
     window->SetMethod(2);
     window->findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(5);
     for (int i = 0; i < 6; ++i) {

@@ -2,7 +2,7 @@
 
 #include "download/SaveNaming.h"
 #include "util/FileHelpers.h"
-#include "util/Settings.h"
+#include "util/ProgramSettings.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -231,15 +231,11 @@ bool DownloadListModel::加入下载列表(const QString &address, const QString
     item.key = address;
     const QString cleanTitle = RemoveLineBreaks(title).trimmed();
     // The file name comes from the address that is downloaded, the first one.
-    item.name =
-        MakeSafeFileName(Shared().useOriginalFileName ? FileNameFromPath(选择url(address)) : cleanTitle);
+    item.name = MakeSafeFileName(
+        ProgramSettings::Instance().UseOriginalFileName() ? FileNameFromPath(选择url(address)) : cleanTitle);
     // A program type never comes from a list or a page; only the file's bytes may name one.
     item.type = IsLauncherType(type) ? QString() : type;
-    // The shared folder is empty until a window has read the setting; the
-    // setting's own default stands in for it then.
-    item.folder = !folder.isEmpty()                    ? folder
-                  : !Shared().downloadFolder.isEmpty() ? Shared().downloadFolder
-                                                       : DefaultDownloadFolder();
+    item.folder = !folder.isEmpty() ? folder : ProgramSettings::Instance().DownloadFolder();
     item.referrer = referrer;
     item.state = ItemState::Waiting;
     item.uid = NewItemUid();

@@ -6,7 +6,7 @@
 #include "net/WebSession.h"
 #include "util/Clock.h"
 #include "util/DesktopHelpers.h"
-#include "util/Settings.h"
+#include "util/ProgramSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -285,12 +285,11 @@ TransferJob DownloadScheduler::jobFor(int row) {
     job.item = item;
     job.reservations = &m_reservations;
     job.rule = m_rule;
-    const SharedValues &shared = Shared();
-    const double limitMb = ValidSizeLimitMb(shared.fileMaxSize);
-    job.sizeLimit = qint64(limitMb * 1024.0 * 1024.0);
-    job.proxyEnabled = shared.proxyEnabled == 1;
-    job.proxyHost = shared.proxyHost;
-    job.proxyPort = shared.proxyPort;
+    const ProgramSettings &settings = ProgramSettings::Instance();
+    job.sizeLimit = settings.SizeLimitBytes();
+    job.proxyEnabled = settings.ProxyEnabled();
+    job.proxyHost = settings.ProxyHost();
+    job.proxyPort = settings.ProxyPort();
     return job;
 }
 

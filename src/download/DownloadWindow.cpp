@@ -11,6 +11,7 @@
 #include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 #include "util/WindowHub.h"
 
@@ -358,30 +359,27 @@ void DownloadWindow::loadWindow() {
     m_combo2->setCurrentIndex(0);
     WidenDropDown(m_combo4);
 
-    SharedValues &shared = Shared();
-    shared.downloadMethod = Settings::ReadInt(Keys::DownloadMethod);
-    shared.threadPosition = Settings::ReadInt(Keys::ThreadPosition);
-    m_combo5->setCurrentIndex(std::clamp(Settings::ReadInt(Keys::PerSiteLimit), 1, 6) - 1);
+    const ProgramSettings &settings = ProgramSettings::Instance();
+    const int method = settings.DownloadMethod();
+    m_combo5->setCurrentIndex(settings.PerSiteLimit() - 1);
     m_scheduler->SetPerSiteLimit(m_combo5->currentIndex() + 1);
-    m_scheduler->SetMethod(shared.downloadMethod);
-    m_label7->setText(QStringLiteral("下载方式：") + QString::number(shared.downloadMethod));
-    if (shared.downloadMethod == 1) {
+    m_scheduler->SetMethod(method);
+    m_label7->setText(QStringLiteral("下载方式：") + QString::number(method));
+    if (method == 1) {
         m_combo1->setCurrentIndex(0);
         m_combo1->setEnabled(false);
     } else {
         m_combo1->setEnabled(true);
-        m_combo1->setCurrentIndex(std::clamp(shared.threadPosition, 0, m_combo1->count() - 1));
+        m_combo1->setCurrentIndex(std::clamp(settings.ThreadPosition(), 0, m_combo1->count() - 1));
     }
-    shared.sameNameRule = Settings::Read(Keys::SameNameRule);
-    const SameNameRule rule = SameNameRuleFromCaption(shared.sameNameRule);
+    const SameNameRule rule = SameNameRuleFromCaption(settings.SameNameRule());
     m_rules[rule == SameNameRule::Skip ? 0 : rule == SameNameRule::Overwrite ? 1 : 2]->setChecked(true);
-    shared.proxyEnabled = Settings::ReadInt(Keys::ProxyEnabled);
-    shared.proxyHost = Settings::Read(Keys::ProxyHost).trimmed();
-    shared.proxyPort = Settings::Read(Keys::ProxyPort).trimmed();
-    shared.fileMaxSize = StoredSizeLimitMb();
-    if (shared.downloadFolder.isEmpty())
-        shared.downloadFolder =
-            WithTrailingSeparator(Settings::ReadOr(Keys::DownloadFolder, DefaultDownloadFolder()));
+    // The options dialog's method choice takes effect here at once.
+    connect(&ProgramSettings::Instance(), &ProgramSettings::changed, this,
+            [this](ProgramSettings::Value value) {
+                if (value == ProgramSettings::Value::DownloadMethod)
+                    ApplyMethod(ProgramSettings::Instance().DownloadMethod());
+            });
     RestoreWindowGeometry(this, QSize(1100, 600));
     const QByteArray columns = QByteArray::fromBase64(Settings::Read(Keys::ListColumns).toLatin1());
     if (!columns.isEmpty())
@@ -437,9 +435,7 @@ SameNameRule DownloadWindow::Rule() const {
 }
 
 void DownloadWindow::SetMethod(int method) {
-    method = method == 1 ? 1 : 2;
-    ApplyMethod(method);
-    Shared().downloadMethod = method;
+    ProgramSettings::Instance().SetDownloadMethod(method == 1 ? 1 : 2); // applied through changed()
     m_combo1->setCurrentIndex(0);
 }
 
@@ -709,12 +705,12 @@ void DownloadWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void DownloadWindow::closeEvent(QCloseEvent *event) {
-    Settings::Write(Keys::SameNameRule, SameNameRuleCaption(Rule()));
-    Settings::Write(Keys::DownloadMethod, Method());
-    Settings::Write(Keys::ThreadPosition, m_combo1->currentIndex());
-    Settings::Write(Keys::PerSiteLimit, m_combo5->currentIndex() + 1);
+    // The method is stored whenever it changes.
+    ProgramSettings &settings = ProgramSettings::Instance();
+    settings.SetSameNameRule(SameNameRuleCaption(Rule()));
+    settings.SetThreadPosition(m_combo1->currentIndex());
+    settings.SetPerSiteLimit(m_combo5->currentIndex() + 1);
     Settings::Write(Keys::ListColumns, QString::fromLatin1(m_view->header()->saveState().toBase64()));
-    Shared().sameNameRule = SameNameRuleCaption(Rule());
     if (IsDownloading() || !m_model->检测是否下载列表完毕()) {
         if (!Messages::Ask(this, QStringLiteral("正在下载文件或者下载没有完成，要强制关闭窗口吗？"))) {
             event->ignore();

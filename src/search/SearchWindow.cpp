@@ -15,6 +15,7 @@
 #include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 #include "util/TextCoding.h"
 #include "util/WindowHub.h"
@@ -387,10 +388,6 @@ void SearchWindow::loadWindow() {
     setWindowTitle(DialogCaption(m_config.caption));
     setWindowIcon(QApplication::windowIcon());
 
-    SharedValues &shared = Shared();
-    shared.askSaveLocation = Settings::ReadInt(Keys::AskSaveLocation);
-    shared.searchLanguage = Settings::Read(Keys::SearchLanguage);
-
     m_text3->setText(Settings::ReadOr(Keys::MirrorUrl, DefaultMirrorUrl(m_config.engine), m_config.name));
     takeMirrorBase();
     m_officialBase = OfficialBase(m_config.engine);
@@ -507,13 +504,12 @@ QString SearchWindow::BuildUrl(const QString &base, const QString &group, const 
             if (m_timeOptions[i]->isChecked())
                 o.timeRange = i + 1;
     }
-    const QString language =
-        Shared().searchLanguage.isEmpty() ? QStringLiteral("zh-CN") : Shared().searchLanguage;
-    return BuildSearchUrl(m_config.engine, base, language, group, type, o);
+    return BuildSearchUrl(m_config.engine, base, ProgramSettings::Instance().SearchLanguage(), group, type,
+                          o);
 }
 
 bool SearchWindow::PromptForSaveLocation() const {
-    return Shared().askSaveLocation == 1;
+    return ProgramSettings::Instance().AskSaveLocation();
 }
 
 void SearchWindow::ShowSaveLocationDialog() {
@@ -539,10 +535,7 @@ void SearchWindow::FitColumns() {
 }
 
 QString SearchWindow::DefaultFolder() const {
-    QString folder = Shared().downloadFolder;
-    if (folder.isEmpty())
-        folder = Settings::ReadOr(Keys::DownloadFolder, DefaultDownloadFolder());
-    return folder;
+    return ProgramSettings::Instance().DownloadFolder();
 }
 
 // --- menus and buttons ----------------------------------------------------
@@ -719,8 +712,7 @@ bool samePath(const QString &a, const QString &b) {
 // chose in this program (or folders below them) are taken as they are; for the
 // others the user is asked once.
 void SearchWindow::checkImportedFolders(QList<ResultRow> &rows) {
-    QStringList chosen{DefaultFolder(), Settings::ReadOr(Keys::DownloadFolder, DefaultDownloadFolder()),
-                       DefaultDownloadFolder()};
+    QStringList chosen{DefaultFolder(), DefaultDownloadFolder()};
     chosen += ReadFolderHistory().value_or(QStringList());
     QList<qsizetype> strangers;
     for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -1,9 +1,9 @@
 #include "shell/OptionsDialog.h"
 
-#include "download/DownloadWindow.h"
 #include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 
 #include <QCheckBox>
@@ -77,28 +77,6 @@ bool validPort(const QString &port) {
     bool ok = false;
     const int value = port.toInt(&ok);
     return IsDecimalDigits(port) && ok && value >= 1 && value <= 65535;
-}
-
-// The values in effect; a group that no window has read yet in this run is
-// read from the store first, so that OK never overwrites a stored proxy or
-// method with the empty start values.
-void readUnreadSharedValues() {
-    SharedValues &shared = Shared();
-    if (shared.downloadMethod == 0) {
-        shared.downloadMethod = Settings::ReadInt(Keys::DownloadMethod);
-        shared.proxyEnabled = Settings::ReadInt(Keys::ProxyEnabled);
-        shared.proxyHost = Settings::Read(Keys::ProxyHost).trimmed();
-        shared.proxyPort = Settings::Read(Keys::ProxyPort).trimmed();
-    }
-    if (shared.searchLanguage.isEmpty()) {
-        shared.askSaveLocation = Settings::ReadInt(Keys::AskSaveLocation);
-        shared.searchLanguage = Settings::Read(Keys::SearchLanguage);
-    }
-    if (shared.fileMaxSize == 0)
-        shared.fileMaxSize = StoredSizeLimitMb();
-    if (shared.downloadFolder.isEmpty())
-        shared.downloadFolder =
-            WithTrailingSeparator(Settings::ReadOr(Keys::DownloadFolder, DefaultDownloadFolder()));
 }
 
 } // namespace
@@ -184,22 +162,21 @@ OptionsDialog::OptionsDialog(QWidget *parent) : QDialog(parent) {
 
 void OptionsDialog::load() {
     setWindowTitle(DialogCaption(QStringLiteral("设置")));
-    readUnreadSharedValues();
-    const SharedValues &shared = Shared();
-    m_check1->setChecked(shared.proxyEnabled == 1);
-    m_text6->setText(shared.proxyHost);
-    m_text8->setText(shared.proxyPort);
-    if (shared.downloadMethod == 2)
+    const ProgramSettings &settings = ProgramSettings::Instance();
+    m_check1->setChecked(settings.ProxyEnabled());
+    m_text6->setText(settings.ProxyHost());
+    m_text8->setText(settings.ProxyPort());
+    if (settings.DownloadMethod() == 2)
         m_option2->setChecked(true);
     else
         m_option1->setChecked(true);
-    if (shared.searchLanguage == QLatin1String("en"))
+    if (settings.SearchLanguage() == QLatin1String("en"))
         m_option4->setChecked(true);
     else
         m_option3->setChecked(true);
-    m_check2->setChecked(shared.askSaveLocation == 1);
-    m_text1->setText(NumberText(shared.fileMaxSize));
-    m_text2->setText(shared.downloadFolder);
+    m_check2->setChecked(settings.AskSaveLocation());
+    m_text1->setText(NumberText(settings.SizeLimitMb()));
+    m_text2->setText(settings.DownloadFolder());
 }
 
 void OptionsDialog::chooseFolder() {
@@ -217,29 +194,15 @@ void OptionsDialog::Confirm() {
         m_text1->selectAll();
         return;
     }
-    SharedValues &shared = Shared();
-
-    shared.downloadMethod = m_option2->isChecked() ? 2 : 1;
-    if (IsWindowOpen(QStringLiteral("fFileDownload")))
-        if (DownloadWindow *downloads = DownloadWindow::Instance())
-            downloads->ApplyMethod(shared.downloadMethod);
-    Settings::Write(Keys::DownloadMethod, shared.downloadMethod);
-
-    shared.proxyEnabled = m_check1->isChecked() ? 1 : 0;
-    shared.proxyHost = m_text6->text().trimmed();
-    shared.proxyPort = m_text8->text().trimmed();
-    Settings::Write(Keys::ProxyEnabled, shared.proxyEnabled);
-    Settings::Write(Keys::ProxyHost, shared.proxyHost);
-    Settings::Write(Keys::ProxyPort, shared.proxyPort);
-    if (shared.proxyEnabled == 1 && (shared.proxyHost.isEmpty() || !validPort(shared.proxyPort)))
+    // Each value takes effect as it is stored; the open windows follow.
+    ProgramSettings &settings = ProgramSettings::Instance();
+    settings.SetDownloadMethod(m_option2->isChecked() ? 2 : 1);
+    settings.SetProxy(m_check1->isChecked(), m_text6->text(), m_text8->text());
+    if (settings.ProxyEnabled() && (settings.ProxyHost().isEmpty() || !validPort(settings.ProxyPort())))
         Messages::Show(this, QStringLiteral("代理服务器网址或者端口格式不对！"), MsgIcon::Error);
-
-    shared.askSaveLocation = m_check2->isChecked() ? 1 : 0;
-    Settings::Write(Keys::AskSaveLocation, shared.askSaveLocation);
-    shared.searchLanguage = m_option4->isChecked() ? QStringLiteral("en") : QStringLiteral("zh-CN");
-    Settings::Write(Keys::SearchLanguage, shared.searchLanguage);
-    shared.fileMaxSize = *limit;
-    Settings::Write(Keys::FileMaxSize, NumberText(*limit));
+    settings.SetAskSaveLocation(m_check2->isChecked());
+    settings.SetSearchLanguage(m_option4->isChecked() ? QStringLiteral("en") : QStringLiteral("zh-CN"));
+    settings.SetSizeLimitMb(*limit);
 
     QString folder = m_text2->text().trimmed();
     // A relative folder would land wherever the program happened to start.
@@ -253,8 +216,7 @@ void OptionsDialog::Confirm() {
         Messages::Show(this, kFolderError, MsgIcon::Error);
         return;
     }
-    shared.downloadFolder = WithTrailingSeparator(folder);
-    Settings::Write(Keys::DownloadFolder, shared.downloadFolder);
+    settings.SetDownloadFolder(folder);
     accept();
 }
 

@@ -104,7 +104,6 @@ void StartWindow::StartUp() {
     m_version->setText(QStringLiteral("版本:") + VersionText());
     show();
     PrepareMachine();
-    Shared().fileMaxSize = StoredSizeLimitMb();
     m_timer1->start();
     m_loading->hide();
 }

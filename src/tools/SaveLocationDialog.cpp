@@ -4,7 +4,7 @@
 #include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
-#include "util/Settings.h"
+#include "util/ProgramSettings.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -71,11 +71,10 @@ SaveLocationDialog::SaveLocationDialog(QWidget *parent) : QDialog(parent) {
     connect(cancelButton, &QPushButton::clicked, this, &SaveLocationDialog::cancel);
 
     // Load: the choices of this run, the history, then the stored folder.
-    if (Shared().useOriginalFileName)
+    if (ProgramSettings::Instance().UseOriginalFileName())
         m_originalName->setChecked(true);
     LoadFolderHistory(m_folder);
-    Shared().downloadFolder = Settings::ReadOr(Keys::DownloadFolder, DefaultDownloadFolder());
-    m_folder->setEditText(Shared().downloadFolder);
+    m_folder->setEditText(ProgramSettings::Instance().DownloadFolder());
     WidenDropDown(m_folder);
     raise();
 }
@@ -83,7 +82,7 @@ SaveLocationDialog::SaveLocationDialog(QWidget *parent) : QDialog(parent) {
 bool SaveLocationDialog::Ask(QWidget *parent) {
     SaveLocationDialog dialog(parent);
     Messages::RunModal(&dialog);
-    return !Shared().saveLocationCancelled;
+    return !ProgramSettings::Instance().SaveLocationCancelled();
 }
 
 void SaveLocationDialog::browse() {
@@ -92,7 +91,8 @@ void SaveLocationDialog::browse() {
 }
 
 void SaveLocationDialog::confirm() {
-    Shared().useOriginalFileName = m_originalName->isChecked();
+    ProgramSettings &settings = ProgramSettings::Instance();
+    settings.SetSaveLocationChoice(m_originalName->isChecked(), settings.SaveLocationCancelled());
     QString folder = m_folder->currentText();
     // An empty box is an error; on POSIX the lone separator would be the root.
     if (!folder.trimmed().isEmpty())
@@ -104,16 +104,16 @@ void SaveLocationDialog::confirm() {
         Messages::Show(this, QStringLiteral("文件夹设置错误！"), MsgIcon::Error);
         return;
     }
-    Shared().downloadFolder = WithTrailingSeparator(folder);
-    Settings::Write(Keys::DownloadFolder, Shared().downloadFolder);
-    Shared().saveLocationCancelled = false;
+    settings.SetDownloadFolder(folder);
+    settings.SetSaveLocationChoice(m_originalName->isChecked(), false);
     m_folder->addItem(folder.trimmed());
     SaveFolderHistory(m_folder);
     accept();
 }
 
 void SaveLocationDialog::cancel() {
-    Shared().saveLocationCancelled = true;
+    ProgramSettings &settings = ProgramSettings::Instance();
+    settings.SetSaveLocationChoice(settings.UseOriginalFileName(), true);
     reject();
 }
 

@@ -87,11 +87,6 @@ double ToDoubleOr(const QString &text, double fallback) {
     return ok ? v : fallback;
 }
 
-SharedValues &Shared() {
-    static SharedValues values;
-    return values;
-}
-
 QString ScreenSizeText() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize();
@@ -102,10 +97,6 @@ double ValidSizeLimitMb(double stored) {
     return stored >= MinSizeLimitMb && stored <= MaxSizeLimitMb
                ? stored
                : ToIntOr(QString::fromUtf8(Keys::FileMaxSize.defaultValue), 10);
-}
-
-double StoredSizeLimitMb() {
-    return ValidSizeLimitMb(Settings::ReadDouble(Keys::FileMaxSize));
 }
 
 void SaveWindowGeometry(QWidget *window) {

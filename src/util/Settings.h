@@ -55,8 +55,6 @@ inline constexpr SettingKey CopyRule{"Form_Copy_Move", "OpIndex", "4"};
 inline constexpr double MinSizeLimitMb = 1;
 inline constexpr double MaxSizeLimitMb = 1000000;
 double ValidSizeLimitMb(double stored);
-// The stored size limit, so checked.
-double StoredSizeLimitMb();
 
 class Settings {
 public:
@@ -81,25 +79,6 @@ public:
 QString NumberText(double value);
 int ToIntOr(const QString &text, int fallback);
 double ToDoubleOr(const QString &text, double fallback);
-
-// In-memory copies of the program-wide keys, filled at the moments the
-// windows read them; they start empty or 0.
-struct SharedValues {
-    double fileMaxSize = 0;
-    int downloadMethod = 0;
-    int threadPosition = 0;
-    int proxyEnabled = 0;
-    QString proxyHost;
-    QString proxyPort;
-    int askSaveLocation = 0;
-    QString searchLanguage;
-    QString downloadFolder;
-    QString sameNameRule;
-    // the save location dialog's own values
-    bool useOriginalFileName = false;
-    bool saveLocationCancelled = false;
-};
-SharedValues &Shared();
 
 // Screen width and height in pixels joined by "*".
 QString ScreenSizeText();

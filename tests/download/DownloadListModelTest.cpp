@@ -1,5 +1,6 @@
 #include "download/DownloadListModel.h"
 #include "support/QtPrinters.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 
 #include <QDir>
@@ -33,13 +34,18 @@ void Fill(DownloadListModel &model, DownloadListModel::Column column, const QStr
     }
 }
 
-class SharedValuesGuard {
+// Puts the program-wide folder and naming choice back.
+class SettingsGuard {
 public:
-    SharedValuesGuard() : m_saved(Shared()) {}
-    ~SharedValuesGuard() { Shared() = m_saved; }
+    ~SettingsGuard() {
+        ProgramSettings &settings = ProgramSettings::Instance();
+        settings.SetDownloadFolder(m_folder);
+        settings.SetSaveLocationChoice(m_original, settings.SaveLocationCancelled());
+    }
 
 private:
-    SharedValues m_saved;
+    QString m_folder = ProgramSettings::Instance().DownloadFolder();
+    bool m_original = ProgramSettings::Instance().UseOriginalFileName();
 };
 
 } // namespace
@@ -73,15 +79,16 @@ TEST(DownloadList, DuplicateKeysAreAbsorbed) {
 }
 
 TEST(DownloadList, NewItemNameFolderAndColumns) {
-    SharedValuesGuard guard;
+    SettingsGuard guard;
     DownloadListModel model;
-    Shared().useOriginalFileName = false;
-    Shared().downloadFolder = QDir::toNativeSeparators(QStringLiteral("/shared/"));
+    ProgramSettings &settings = ProgramSettings::Instance();
+    settings.SetSaveLocationChoice(false, false);
+    settings.SetDownloadFolder(QDir::toNativeSeparators(QStringLiteral("/shared/")));
     model.加入下载列表(QStringLiteral("http://h/d/paper.v2.pdf"), QStringLiteral("  A: title\r\n  here "),
                        QStringLiteral("pdf"), QString(), QStringLiteral("http://h/list"));
     const DownloadItem &byTitle = model.Item(0);
     EXPECT_EQ(byTitle.name, QStringLiteral("A title here"));
-    EXPECT_EQ(byTitle.folder, Shared().downloadFolder);
+    EXPECT_EQ(byTitle.folder, QDir::toNativeSeparators(QStringLiteral("/shared/")));
     EXPECT_EQ(byTitle.referrer, QStringLiteral("http://h/list"));
     EXPECT_EQ(byTitle.state, ItemState::Waiting);
     EXPECT_TRUE(byTitle.size.isEmpty() && byTitle.received.isEmpty() && byTitle.percent.isEmpty());
@@ -90,7 +97,7 @@ TEST(DownloadList, NewItemNameFolderAndColumns) {
     EXPECT_EQ(model.data(model.index(0, 3), DownloadListModel::KeyRole).toString(),
               QStringLiteral("http://h/d/paper.v2.pdf"));
 
-    Shared().useOriginalFileName = true;
+    settings.SetSaveLocationChoice(true, false);
     model.加入下载列表(QStringLiteral("http://h/d/paper.v2.pdf|http://m/x.pdf"), QStringLiteral("title"),
                        QStringLiteral("pdf"), QStringLiteral("/own"), QString());
     EXPECT_EQ(model.Item(1).name, QStringLiteral("paper.v2"));

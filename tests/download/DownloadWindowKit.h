@@ -7,6 +7,7 @@
 #include "support/Wait.h"
 #include "util/Clock.h"
 #include "util/Messages.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 
 #include <QComboBox>
@@ -24,7 +25,7 @@ class DownloadWindowKit {
 public:
     void Open(int method, int threads = 1) {
         ASSERT_TRUE(server.Start());
-        Shared().fileMaxSize = 10;
+        ProgramSettings::Instance().SetSizeLimitMb(10);
         window = new DownloadWindow;
         window->SetMethod(method);
         if (method == 2)
@@ -38,7 +39,7 @@ public:
             window->close();
         }
         Clock::SetSpeed(1);
-        Shared().fileMaxSize = 10;
+        ProgramSettings::Instance().SetSizeLimitMb(10);
     }
 
     template <class T> T *Control(const char *name) const {

@@ -3,6 +3,7 @@
 // expects.
 #include "DownloadWindowKit.h"
 #include "Undeletable.h"
+#include "util/ProgramSettings.h"
 
 #include <QTreeView>
 
@@ -73,7 +74,7 @@ TEST_P(Hostile, ErrorAnswersAndEmptyBodiesNeverReplaceAGoodFile) {
 }
 
 TEST_P(Hostile, SizeLimitHoldsOnTheBytesWritten) {
-    Shared().fileMaxSize = 1; // MB
+    ProgramSettings::Instance().SetSizeLimitMb(1); // MB
     SetRule(2);
     const int bomb = AddDocument(QStringLiteral("/bomb.pdf"), DocumentOptions::GzipBomb(300LL * 1024 * 1024),
                                  QStringLiteral("bomb"));

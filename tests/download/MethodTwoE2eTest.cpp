@@ -2,6 +2,7 @@
 // local server.
 #include "DownloadWindowKit.h"
 #include "net/Downloader.h"
+#include "util/ProgramSettings.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,7 +66,7 @@ TEST_F(MethodTwo, SixDownloadsAtOnceWithEveryColumn) {
 
 TEST_F(MethodTwo, SizeLimitStopsOneSlotWhileTheOthersGoOn) {
     Open(2, 3);
-    Shared().fileMaxSize = 1;
+    ProgramSettings::Instance().SetSizeLimitMb(1);
     const int a = AddSlow(0);
     DocumentOptions big;
     big.size = 2 * 1024 * 1024;

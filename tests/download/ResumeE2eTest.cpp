@@ -2,6 +2,7 @@
 // server: the next attempt asks only for the rest when it can, starts over
 // when it must, every file ends byte-exact, and no partial file stays.
 #include "DownloadWindowKit.h"
+#include "util/ProgramSettings.h"
 
 #include <QRandomGenerator>
 
@@ -187,16 +188,15 @@ TEST_P(Resume, ThroughTheProxyToo) {
         GTEST_SKIP() << "method two has no proxy";
     const QByteArray body = Body(10);
     server.AddDocument(QStringLiteral("/proxied.pdf"), Dropping(body, Ranges::Honour));
-    Shared().proxyEnabled = 1;
-    Shared().proxyHost = QStringLiteral("127.0.0.1");
-    Shared().proxyPort = QString::number(server.RawPort());
+    ProgramSettings::Instance().SetProxy(true, QStringLiteral("127.0.0.1"),
+                                         QString::number(server.RawPort()));
     const int row = Add(QStringLiteral("http://docs.example/proxied.pdf"), QStringLiteral("proxied"),
                         QStringLiteral("pdf"));
     ASSERT_TRUE(RunAll());
     ASSERT_EQ(Item(row).result, QStringLiteral("连接中断"));
     window->Model()->RequeueItem(row);
     ASSERT_TRUE(RunAll());
-    Shared().proxyEnabled = 0;
+    ProgramSettings::Instance().SetProxy(false, {}, {});
     EXPECT_EQ(Item(row).result, QStringLiteral("已续传"));
     EXPECT_EQ(Read(QStringLiteral("proxied.pdf")), body);
     const QList<LoggedRequest> asked = Requests(QStringLiteral("/proxied.pdf"));

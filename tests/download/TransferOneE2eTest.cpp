@@ -7,6 +7,7 @@
 #include "support/Wait.h"
 #include "util/Clock.h"
 #include "util/Messages.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 
 #include <QCheckBox>
@@ -30,7 +31,7 @@ class TransferOne : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_server.Start());
-        Shared().fileMaxSize = 10;
+        ProgramSettings::Instance().SetSizeLimitMb(10);
         m_window = new DownloadWindow;
         m_window->SetMethod(1);
         m_folder = m_dir.path() + QLatin1Char('/');

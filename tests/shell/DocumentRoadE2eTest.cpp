@@ -12,6 +12,7 @@
 #include "support/Wait.h"
 #include "util/Clock.h"
 #include "util/Messages.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 
 #include <QCheckBox>
@@ -36,7 +37,7 @@ TEST(DocumentRoad, FromKeywordGroupToNamedFilesOnDisk) {
     QTemporaryDir dir;
     Settings::Write(Keys::AskSaveLocation, 1); // rows carry the folder chosen at extraction
     Settings::Write(Keys::DownloadFolder, dir.path() + QLatin1Char('/')); // what the dialog shows and keeps
-    Shared().fileMaxSize = 10;
+    ProgramSettings::Instance().SetSizeLimitMb(10);
     Messages::SetModalHook([](QDialog *) { return 1; }); // accept the save-location dialog as shown
     WireWindows(nullptr);
     Clock::SetSpeed(20);
@@ -92,7 +93,7 @@ TEST(DocumentRoad, LoginInTheBrowserViewIsSharedWithTheDownloads) {
     protectedDoc.requiresLogin = true;
     server.AddDocument(QStringLiteral("/members/paper.pdf"), protectedDoc);
     QTemporaryDir dir;
-    Shared().fileMaxSize = 10;
+    ProgramSettings::Instance().SetSizeLimitMb(10);
 
     auto *d = new DownloadWindow;
     const QString url = server.Url(QStringLiteral("/members/paper.pdf"));

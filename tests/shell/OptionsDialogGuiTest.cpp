@@ -1,10 +1,16 @@
 // The options dialog: what OK keeps and refuses, its messages, and the open
 // download window following the method choice.
 #include "download/DownloadWindow.h"
+#include "search/QueryBuilder.h"
+#include "search/ResultListModel.h"
+#include "search/ResultListPanel.h"
+#include "search/SearchWindow.h"
 #include "shell/OptionsDialog.h"
+#include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 #include "util/Messages.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 
 #include <QCheckBox>
@@ -12,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,19 +33,14 @@ class Options : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        Shared() = SharedValues{};
-        // Values in effect, as the start and download windows read them.
-        Shared().downloadMethod = 1;
-        Shared().fileMaxSize = 10;
-        Shared().searchLanguage = QStringLiteral("zh-CN");
-        Shared().downloadFolder = m_dir.path() + QLatin1Char('/');
-        for (const SettingKey &key :
-             {Keys::DownloadMethod, Keys::ProxyEnabled, Keys::ProxyHost, Keys::ProxyPort,
-              Keys::AskSaveLocation, Keys::SearchLanguage, Keys::FileMaxSize, Keys::DownloadFolder})
-            Settings::Write(key, QStringLiteral("unchanged"));
+        settings.SetDownloadMethod(1);
+        settings.SetProxy(false, {}, {});
+        settings.SetAskSaveLocation(false);
+        settings.SetSizeLimitMb(10);
+        settings.SetSearchLanguage(QStringLiteral("zh-CN"));
+        settings.SetDownloadFolder(m_dir.path());
         Messages::Clear();
     }
-    void TearDown() override { Shared() = SharedValues{}; }
 
     template <class T> T *Find(QWidget *w, const char *name) {
         T *child = w->findChild<T *>(QString::fromUtf8(name));
@@ -49,16 +51,15 @@ protected:
     static QString LastMessage() { return Messages::Last() ? Messages::Last()->text : QString(); }
 
     QTemporaryDir m_dir;
+    ProgramSettings &settings = ProgramSettings::Instance();
 };
 
 TEST_F(Options, LoadsTheValuesInEffect) {
-    Shared().downloadMethod = 2;
-    Shared().proxyEnabled = 1;
-    Shared().proxyHost = QStringLiteral("proxy.example.com");
-    Shared().proxyPort = QStringLiteral("3128");
-    Shared().askSaveLocation = 1;
-    Shared().searchLanguage = QStringLiteral("en");
-    Shared().fileMaxSize = 2.5;
+    settings.SetDownloadMethod(2);
+    settings.SetProxy(true, QStringLiteral("proxy.example.com"), QStringLiteral("3128"));
+    settings.SetAskSaveLocation(true);
+    settings.SetSearchLanguage(QStringLiteral("en"));
+    settings.SetSizeLimitMb(2.5);
     OptionsDialog dialog;
     EXPECT_EQ(dialog.objectName(), QStringLiteral("fOption"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("设置-Docharvest"));
@@ -73,8 +74,8 @@ TEST_F(Options, LoadsTheValuesInEffect) {
     EXPECT_EQ(Find<QLabel>(&dialog, "Label2")->text(), QStringLiteral("下载文件大小不超过：       MB"));
 
     // A language other than "en" and a method other than 1 or 2 show the designer defaults.
-    Shared().searchLanguage = QStringLiteral("fr");
-    Shared().downloadMethod = 7;
+    settings.SetSearchLanguage(QStringLiteral("fr"));
+    settings.SetDownloadMethod(7);
     OptionsDialog other;
     EXPECT_TRUE(Find<QRadioButton>(&other, "Option3")->isChecked());
     EXPECT_TRUE(Find<QRadioButton>(&other, "Option1")->isChecked());
@@ -100,11 +101,10 @@ TEST_F(Options, LettersInTheSizeSaveNothing) {
     EXPECT_EQ(dialog.focusWidget(), Find<QLineEdit>(&dialog, "Text1"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
-    EXPECT_EQ(Shared().downloadMethod, 1);
-    EXPECT_EQ(Shared().searchLanguage, QStringLiteral("zh-CN"));
-    for (const SettingKey &key :
-         {Keys::DownloadMethod, Keys::SearchLanguage, Keys::FileMaxSize, Keys::DownloadFolder})
-        EXPECT_EQ(Stored(key), QStringLiteral("unchanged")) << key.key;
+    EXPECT_EQ(Stored(Keys::DownloadMethod), QStringLiteral("1"));
+    EXPECT_EQ(Stored(Keys::SearchLanguage), QStringLiteral("zh-CN"));
+    EXPECT_EQ(Stored(Keys::FileMaxSize), QStringLiteral("10"));
+    EXPECT_EQ(Stored(Keys::DownloadFolder), m_dir.path() + QLatin1Char('/'));
 }
 
 TEST_F(Options, DecimalSizeIsKeptAndShownAgain) {
@@ -118,11 +118,11 @@ TEST_F(Options, DecimalSizeIsKeptAndShownAgain) {
         EXPECT_TRUE(Messages::Shown().isEmpty());
     }
     EXPECT_EQ(Stored(Keys::FileMaxSize), QStringLiteral("2.5"));
-    EXPECT_DOUBLE_EQ(Shared().fileMaxSize, 2.5);
+    EXPECT_DOUBLE_EQ(settings.SizeLimitMb(), 2.5);
     // The folder is created and stored with its separator.
     EXPECT_TRUE(QDir(folder).exists());
     EXPECT_EQ(Stored(Keys::DownloadFolder), folder + QLatin1Char('/'));
-    EXPECT_EQ(Shared().downloadFolder, folder + QLatin1Char('/'));
+    EXPECT_EQ(settings.DownloadFolder(), folder + QLatin1Char('/'));
     EXPECT_EQ(Stored(Keys::DownloadMethod), QStringLiteral("1"));
     EXPECT_EQ(Stored(Keys::ProxyEnabled), QStringLiteral("0"));
     EXPECT_EQ(Stored(Keys::SearchLanguage), QStringLiteral("zh-CN"));
@@ -145,7 +145,7 @@ TEST_F(Options, MalformedProxyWarnsButIsSaved) {
     EXPECT_EQ(Stored(Keys::ProxyEnabled), QStringLiteral("1"));
     EXPECT_EQ(Stored(Keys::ProxyHost), QStringLiteral("proxy.example.com"));
     EXPECT_EQ(Stored(Keys::ProxyPort), QStringLiteral("port"));
-    EXPECT_EQ(Shared().proxyHost, QStringLiteral("proxy.example.com"));
+    EXPECT_EQ(settings.ProxyHost(), QStringLiteral("proxy.example.com"));
 
     // An empty address warns too; a sound proxy does not.
     Messages::Clear();
@@ -178,10 +178,9 @@ TEST_F(Options, BadFolderKeepsTheDialogAfterTheOtherValuesTookEffect) {
     EXPECT_EQ(Stored(Keys::SearchLanguage), QStringLiteral("en"));
     EXPECT_EQ(Stored(Keys::AskSaveLocation), QStringLiteral("1"));
     EXPECT_EQ(Stored(Keys::FileMaxSize), QStringLiteral("7"));
-    EXPECT_EQ(Stored(Keys::DownloadFolder), QStringLiteral("unchanged"));
-    EXPECT_EQ(Shared().downloadMethod, 2);
-    EXPECT_EQ(Shared().searchLanguage, QStringLiteral("en"));
-    EXPECT_EQ(Shared().downloadFolder, m_dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(Stored(Keys::DownloadFolder), m_dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(settings.DownloadMethod(), 2);
+    EXPECT_EQ(settings.SearchLanguage(), QStringLiteral("en"));
 
     // A relative folder would depend on where the program started: refused as well.
     Messages::Clear();
@@ -201,7 +200,7 @@ TEST_F(Options, BadFolderKeepsTheDialogAfterTheOtherValuesTookEffect) {
     EXPECT_EQ(LastMessage(), QStringLiteral("下载文件默认保存路径设置错误！"));
     EXPECT_EQ(Find<QLineEdit>(&dialog, "Text2")->text(), QString());
     EXPECT_EQ(dialog.result(), 0);
-    EXPECT_EQ(Stored(Keys::DownloadFolder), QStringLiteral("unchanged"));
+    EXPECT_EQ(Stored(Keys::DownloadFolder), m_dir.path() + QLatin1Char('/'));
 }
 
 TEST_F(Options, ChooseFolderReplacesTheTextOrKeepsItWithASeparator) {
@@ -215,8 +214,9 @@ TEST_F(Options, ChooseFolderReplacesTheTextOrKeepsItWithASeparator) {
     EXPECT_EQ(text2->text(), m_dir.path() + QLatin1Char('/'));
 }
 
+// What the store holds is what the dialog shows and keeps, whichever window
+// ran before it.
 TEST_F(Options, StoredProxyIsShownAndKeptBeforeTheDownloadWindowReadIt) {
-    Shared() = SharedValues{}; // nothing read in this run yet
     Settings::Write(Keys::DownloadMethod, 2);
     Settings::Write(Keys::ProxyEnabled, 1);
     Settings::Write(Keys::ProxyHost, QStringLiteral("proxy.example.com"));
@@ -264,11 +264,58 @@ TEST_F(Options, MethodChoiceUpdatesAnOpenDownloadWindow) {
     EXPECT_EQ(label7->text(), QStringLiteral("下载方式：1"));
     EXPECT_FALSE(combo1->isEnabled());
     EXPECT_EQ(downloads->Method(), 1);
-    EXPECT_EQ(Shared().downloadMethod, 1);
+    EXPECT_EQ(settings.DownloadMethod(), 1);
     // The window's own close keeps the choice rather than writing its old method back.
     downloads->close();
     EXPECT_EQ(Stored(Keys::DownloadMethod), QStringLiteral("1"));
     ASSERT_TRUE(WaitUntil([&] { return downloads.isNull(); }, 5000));
+}
+
+} // namespace
+
+namespace {
+
+// An open search window keeps no copy of the program-wide values: the
+// language and the save folder the dialog stores are what its next batch uses.
+TEST_F(Options, AnOpenSearchWindowFollowsTheDialogAtOnce) {
+    auto *view = new test::FakeBrowserView;
+    SearchWindow window(Engine::Web, view);
+    Find<QLineEdit>(&window, "Text3")->setText(QStringLiteral("http://s/search?"));
+    Find<QRadioButton>(&window, "Option7")->click();
+    Find<QPlainTextEdit>(&window, "Text1")->setPlainText(QStringLiteral("a"));
+    Find<QComboBox>(&window, "Combo1")->setEditText(QStringLiteral("0"));
+    for (const char *name : {"Check8", "Check9", "Check10", "Check11"})
+        Find<QCheckBox>(&window, name)->setChecked(false);
+    const QString url = BuildSearchUrl(Engine::Web, QStringLiteral("http://s/search"), QStringLiteral("en"),
+                                       QStringLiteral("a"), QStringLiteral("pdf"));
+    test::FakePage page;
+    SnapElement hit;
+    hit.handle = 1;
+    hit.tag = QStringLiteral("LI");
+    hit.className = QStringLiteral("g");
+    hit.hasLink = true;
+    hit.linkHandle = 2;
+    hit.linkHref = QStringLiteral("http://d/1.pdf");
+    hit.linkText = QStringLiteral("one");
+    page.snapshot.elements.append(hit);
+    view->AddPage(url, page);
+
+    const QString folder = m_dir.filePath(QStringLiteral("chosen"));
+    {
+        OptionsDialog dialog;
+        Find<QRadioButton>(&dialog, "Option4")->setChecked(true);
+        Find<QCheckBox>(&dialog, "Check2")->setChecked(true);
+        Find<QLineEdit>(&dialog, "Text2")->setText(folder);
+        dialog.Confirm();
+        ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
+    }
+    window.Driver()->BatchClicked();
+    ASSERT_TRUE(WaitUntil([&] { return !window.Busy(); }, 20000));
+    EXPECT_TRUE(view->Navigations().contains(url))
+        << view->Navigations().join(QLatin1Char(' ')).toStdString();
+    ResultListModel *rows = window.ListPanel()->model();
+    ASSERT_EQ(rows->Count(), 1);
+    EXPECT_EQ(rows->Folder(0), folder + QLatin1Char('/'));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tools/SaveLocationDialog.h"
 #include "util/FileHelpers.h"
 #include "util/Messages.h"
+#include "util/ProgramSettings.h"
 #include "util/Settings.h"
 
 #include <QComboBox>
@@ -39,7 +40,7 @@ protected:
         static QTemporaryDir stores;
         static int n = 0;
         Settings::UseFile(stores.filePath(QStringLiteral("save-location-%1.ini").arg(++n)));
-        Shared() = SharedValues{};
+        ProgramSettings::Instance().SetSaveLocationChoice(false, false); // a new run's choices
         Messages::Clear();
     }
     void TearDown() override {
@@ -78,7 +79,7 @@ TEST_F(SaveLocation, FirstUseShowsTheDefaultFolderAndTitleNames) {
         EXPECT_FALSE(d->findChild<QRadioButton *>(QStringLiteral("Option1"))->isChecked());
     });
     EXPECT_TRUE(seen);
-    EXPECT_EQ(Shared().downloadFolder, DefaultDownloadFolder());
+    EXPECT_EQ(ProgramSettings::Instance().DownloadFolder(), DefaultDownloadFolder());
 }
 
 TEST_F(SaveLocation, HistoryMergesCaseVariantsAndStopsAfterHundredLines) {
@@ -133,9 +134,9 @@ TEST_F(SaveLocation, OkCreatesAndRemembersTheFolder) {
     EXPECT_TRUE(confirmed);
     EXPECT_TRUE(QDir(target).exists());
     const QString stored = target + PathSeparator();
-    EXPECT_EQ(Shared().downloadFolder, stored);
+    EXPECT_EQ(ProgramSettings::Instance().DownloadFolder(), stored);
     EXPECT_EQ(Settings::Read(Keys::DownloadFolder), stored);
-    EXPECT_FALSE(Shared().saveLocationCancelled);
+    EXPECT_FALSE(ProgramSettings::Instance().SaveLocationCancelled());
     EXPECT_EQ(readAll(FolderHistoryPath()),
               (QStringLiteral("/old\r\n") + target + QStringLiteral("\r\n")).toUtf8());
 
@@ -160,7 +161,7 @@ TEST_F(SaveLocation, EmptyFolderIsRefusedAndTheDialogStays) {
     ASSERT_FALSE(Messages::Shown().isEmpty());
     EXPECT_EQ(Messages::Shown().constFirst().text, QStringLiteral("文件夹设置错误！"));
     EXPECT_EQ(Messages::Shown().constFirst().icon, MsgIcon::Error);
-    EXPECT_TRUE(Shared().useOriginalFileName); // set before the folder test
+    EXPECT_TRUE(ProgramSettings::Instance().UseOriginalFileName()); // set before the folder test
     EXPECT_FALSE(QFile::exists(FolderHistoryPath()));
     EXPECT_EQ(Settings::ReadOr(Keys::DownloadFolder, QStringLiteral("unset")), QStringLiteral("unset"));
 }
@@ -174,8 +175,8 @@ TEST_F(SaveLocation, CancelChangesNothingStored) {
         click(d, "Command3");
     });
     EXPECT_FALSE(confirmed);
-    EXPECT_TRUE(Shared().saveLocationCancelled);
-    EXPECT_FALSE(Shared().useOriginalFileName);
+    EXPECT_TRUE(ProgramSettings::Instance().SaveLocationCancelled());
+    EXPECT_FALSE(ProgramSettings::Instance().UseOriginalFileName());
     EXPECT_FALSE(QDir(target).exists());
     EXPECT_EQ(readAll(FolderHistoryPath()), QByteArray("/old\r\n"));
     EXPECT_EQ(Settings::ReadOr(Keys::DownloadFolder, QStringLiteral("unset")), QStringLiteral("unset"));
@@ -184,16 +185,16 @@ TEST_F(SaveLocation, CancelChangesNothingStored) {
 TEST_F(SaveLocation, CloseBoxKeepsTheCancelledFlag) {
     for (const bool before : {true, false}) {
         SCOPED_TRACE(before);
-        Shared().saveLocationCancelled = before;
+        ProgramSettings::Instance().SetSaveLocationChoice(false, before);
         const bool confirmed = ask([](QDialog *d) {
             d->findChild<QRadioButton *>(QStringLiteral("Option1"))->setChecked(true);
             d->show();
             d->close();
             EXPECT_FALSE(d->isVisible());
         });
-        EXPECT_EQ(Shared().saveLocationCancelled, before);
+        EXPECT_EQ(ProgramSettings::Instance().SaveLocationCancelled(), before);
         EXPECT_EQ(confirmed, !before);
-        EXPECT_FALSE(Shared().useOriginalFileName);
+        EXPECT_FALSE(ProgramSettings::Instance().UseOriginalFileName());
     }
 }
 
@@ -207,14 +208,14 @@ TEST_F(SaveLocation, FileNameModeAndBrowseWithinARun) {
         EXPECT_EQ(combo(d)->currentText(), target + PathSeparator());
         click(d, "Command2");
     });
-    EXPECT_TRUE(Shared().useOriginalFileName);
-    EXPECT_EQ(Shared().downloadFolder, target + PathSeparator());
+    EXPECT_TRUE(ProgramSettings::Instance().UseOriginalFileName());
+    EXPECT_EQ(ProgramSettings::Instance().DownloadFolder(), target + PathSeparator());
     ask([](QDialog *d) {
         EXPECT_TRUE(d->findChild<QRadioButton *>(QStringLiteral("Option1"))->isChecked());
         EXPECT_FALSE(d->findChild<QRadioButton *>(QStringLiteral("Option2"))->isChecked());
         click(d, "Command2");
     });
-    EXPECT_TRUE(Shared().useOriginalFileName);
+    EXPECT_TRUE(ProgramSettings::Instance().UseOriginalFileName());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "util/Settings.h"
 #include "support/QtPrinters.h"
+#include "util/FileHelpers.h"
+#include "util/ProgramSettings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -114,9 +116,59 @@ TEST(SizeLimit, OutsideOneToAMillionMegabytesReadsAsTheDefault) {
                        std::numeric_limits<double>::quiet_NaN()})
         EXPECT_DOUBLE_EQ(ValidSizeLimitMb(odd), 10) << odd;
     Settings::Write(Keys::FileMaxSize, QStringLiteral("1e300"));
-    EXPECT_DOUBLE_EQ(StoredSizeLimitMb(), 10);
+    EXPECT_DOUBLE_EQ(ProgramSettings::Instance().SizeLimitMb(), 10);
     Settings::Write(Keys::FileMaxSize, QStringLiteral("inf"));
-    EXPECT_DOUBLE_EQ(StoredSizeLimitMb(), 10);
+    EXPECT_DOUBLE_EQ(ProgramSettings::Instance().SizeLimitMb(), 10);
     Settings::Write(Keys::FileMaxSize, QStringLiteral("200"));
-    EXPECT_DOUBLE_EQ(StoredSizeLimitMb(), 200);
+    EXPECT_DOUBLE_EQ(ProgramSettings::Instance().SizeLimitMb(), 200);
+}
+
+// The program-wide values have one source: what a setter stores is what every
+// reader gets at once, a stored value that does not parse reads as its
+// default, and each change is announced.
+TEST_F(SettingsTest, ProgramWideValuesHaveOneSourceAndAnnounceTheirChanges) {
+    ProgramSettings &settings = ProgramSettings::Instance();
+    QList<ProgramSettings::Value> changes;
+    const auto c = QObject::connect(&settings, &ProgramSettings::changed, &settings,
+                                    [&](ProgramSettings::Value value) { changes.append(value); });
+
+    // Defaults of an empty store.
+    EXPECT_DOUBLE_EQ(settings.SizeLimitMb(), 10);
+    EXPECT_EQ(settings.SearchLanguage(), QStringLiteral("zh-CN"));
+    EXPECT_TRUE(settings.AskSaveLocation());
+    EXPECT_EQ(settings.DownloadFolder(), WithTrailingSeparator(DefaultDownloadFolder()));
+    EXPECT_EQ(settings.PerSiteLimit(), 6);
+
+    settings.SetSizeLimitMb(2.5);
+    settings.SetProxy(true, QStringLiteral(" proxy.example.com "), QStringLiteral(" 3128 "));
+    settings.SetDownloadFolder(m_dir.filePath(QStringLiteral("docs")));
+    settings.SetDownloadMethod(2);
+    settings.SetDownloadMethod(2); // the same again is announced as well
+    EXPECT_EQ(Settings::Read(Keys::FileMaxSize), QStringLiteral("2.5"));
+    EXPECT_EQ(settings.SizeLimitBytes(), qint64(2.5 * 1024 * 1024));
+    EXPECT_TRUE(settings.ProxyEnabled());
+    EXPECT_EQ(settings.ProxyHost(), QStringLiteral("proxy.example.com"));
+    EXPECT_EQ(Settings::Read(Keys::ProxyPort), QStringLiteral("3128"));
+    EXPECT_EQ(settings.DownloadFolder(), m_dir.filePath(QStringLiteral("docs")) + QLatin1Char('/'));
+    EXPECT_EQ(changes, (QList<ProgramSettings::Value>{
+                           ProgramSettings::Value::SizeLimit, ProgramSettings::Value::Proxy,
+                           ProgramSettings::Value::DownloadFolder, ProgramSettings::Value::DownloadMethod,
+                           ProgramSettings::Value::DownloadMethod}));
+
+    // Another store (another user's, a test's) is read as it is, at once.
+    Settings::UseFile(m_dir.filePath(QStringLiteral("other.ini")));
+    Settings::Write(Keys::FileMaxSize, QStringLiteral("lots"));
+    Settings::Write(Keys::PerSiteLimit, 40);
+    Settings::Write(Keys::SearchLanguage, QString());
+    EXPECT_DOUBLE_EQ(settings.SizeLimitMb(), 10);
+    EXPECT_EQ(settings.PerSiteLimit(), 6);
+    EXPECT_EQ(settings.SearchLanguage(), QStringLiteral("zh-CN"));
+    EXPECT_FALSE(settings.ProxyEnabled());
+
+    // The save location dialog's choices live for the run only.
+    settings.SetSaveLocationChoice(true, false);
+    EXPECT_TRUE(settings.UseOriginalFileName());
+    EXPECT_FALSE(settings.SaveLocationCancelled());
+    settings.SetSaveLocationChoice(false, false);
+    QObject::disconnect(c);
 }
