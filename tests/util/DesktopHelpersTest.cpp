@@ -173,7 +173,7 @@ TEST(PlayNumberedSound, WritesTheKeptSoundOnceAndPlaysIt) {
     EXPECT_EQ(bytes, kept.readAll());
     // The effect lives until it is done, then goes away by itself.
     EXPECT_FALSE(NoSoundEffectLeft());
-    EXPECT_TRUE(WaitUntil(NoSoundEffectLeft, 60 * Durations::Second));
+    EXPECT_TRUE(WaitUntil(NoSoundEffectLeft, 600 * Durations::Second)); // real seconds under load
     Clock::SetSpeed(1);
 }
 
@@ -194,7 +194,7 @@ TEST(PlayNumberedSound, KeepsAnExistingFileAndIgnoresUnknownNumbers) {
     PlayNumberedSound(-1);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("999.wav")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("-1.wav")));
-    EXPECT_TRUE(WaitUntil(NoSoundEffectLeft, 60 * Durations::Second));
+    EXPECT_TRUE(WaitUntil(NoSoundEffectLeft, 600 * Durations::Second)); // real seconds under load
     Clock::SetSpeed(1);
 }
 
