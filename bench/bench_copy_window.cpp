@@ -3,7 +3,7 @@
 // next to the system's cp on the same files.
 //   bench_copy_window [big file MiB] [small files]
 #include "tools/CopyMoveWindow.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 //   bench_delay_cpu [seconds]      (default 60; run under /usr/bin/time as well if wanted)
 #include "net/BrowserView.h"
 #include "search/SearchWindow.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 #include "util/Settings.h"
 
 #include <QAbstractEventDispatcher>

@@ -11,10 +11,10 @@
 #include "shell/ProgramWindows.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/WindowHub.h"
 #include "util/FileHelpers.h"
 #include "util/ProgramSettings.h"
 #include "util/Settings.h"
-#include "util/WindowHub.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -12,7 +12,7 @@
 #include "search/SearchWindow.h"
 #include "support/FakeBrowserView.h"
 #include "support/Wait.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 //   bench_list_ops [items] [rounds]
 // Prints every round, then the median of the rounds as the last line.
 #include "download/DownloadWindow.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 #include "util/Settings.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 
 #include "about/AboutResources.h"
 #include "about/SystemInfoWindow.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 #include "util/AppInfo.h"
-#include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "about/PublisherLinks.h"
 
+#include "ui/DesktopHelpers.h"
 #include "util/AppInfo.h"
-#include "util/DesktopHelpers.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,9 +1,9 @@
 #include "about/SystemInfoWindow.h"
 
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 #include "util/AppInfo.h"
-#include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 #include "util/Settings.h"
 
 #include <QApplication>

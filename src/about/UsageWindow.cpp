@@ -1,8 +1,8 @@
 #include "about/UsageWindow.h"
 
 #include "about/AboutResources.h"
-#include "util/DesktopHelpers.h"
-#include "util/Messages.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

@@ -4,8 +4,8 @@
 #include "download/TransferTwo.h"
 #include "download/TypeDetection.h"
 #include "net/WebSession.h"
+#include "ui/DesktopHelpers.h"
 #include "util/Clock.h"
-#include "util/DesktopHelpers.h"
 #include "util/ProgramSettings.h"
 
 #include <QDir>

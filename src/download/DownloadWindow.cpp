@@ -7,13 +7,14 @@
 #include "download/TypeDetection.h"
 #include "download/UrlReplaceDialog.h"
 #include "download/WebLoginPanel.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
+#include "ui/WindowGeometry.h"
+#include "ui/WindowHub.h"
 #include "util/AppInfo.h"
-#include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 #include "util/ProgramSettings.h"
 #include "util/Settings.h"
-#include "util/WindowHub.h"
 
 #include <QApplication>
 #include <QCheckBox>

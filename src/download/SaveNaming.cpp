@@ -1,6 +1,7 @@
 #include "download/SaveNaming.h"
 
 #include "download/TypeDetection.h"
+#include "ui/DesktopHelpers.h"
 #include "util/FileHelpers.h"
 #include "util/TextCoding.h"
 
@@ -69,33 +70,6 @@ bool SettleFolder(DownloadItem &item) {
 }
 
 } // namespace
-
-bool IsLauncherType(const QString &type) {
-    static const QSet<QString> launchers = {
-        QStringLiteral("desktop"),  QStringLiteral("exe"),     QStringLiteral("sh"),  QStringLiteral("bash"),
-        QStringLiteral("bat"),      QStringLiteral("cmd"),     QStringLiteral("com"), QStringLiteral("scr"),
-        QStringLiteral("lnk"),      QStringLiteral("js"),      QStringLiteral("jse"), QStringLiteral("vbs"),
-        QStringLiteral("vbe"),      QStringLiteral("wsf"),     QStringLiteral("wsh"), QStringLiteral("ps1"),
-        QStringLiteral("psm1"),     QStringLiteral("msi"),     QStringLiteral("msp"), QStringLiteral("jar"),
-        QStringLiteral("appimage"), QStringLiteral("run"),     QStringLiteral("pif"), QStringLiteral("cpl"),
-        QStringLiteral("hta"),      QStringLiteral("reg"),     QStringLiteral("url"), QStringLiteral("inf"),
-        QStringLiteral("app"),      QStringLiteral("command"), QStringLiteral("dll"), QStringLiteral("py"),
-        QStringLiteral("pl"),       QStringLiteral("deb"),     QStringLiteral("rpm"), QStringLiteral("apk")};
-    return launchers.contains(type.trimmed().toLower());
-}
-
-bool IsKnownDocumentType(const QString &type) {
-    static const QSet<QString> known = {
-        QStringLiteral("pdf"),  QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("ppt"),
-        QStringLiteral("pptx"), QStringLiteral("pps"), QStringLiteral("ppsx"), QStringLiteral("xls"),
-        QStringLiteral("xlsx"), QStringLiteral("rtf"), QStringLiteral("htm"),  QStringLiteral("html"),
-        QStringLiteral("mht"),  QStringLiteral("xml"), QStringLiteral("txt"),  QStringLiteral("caj"),
-        QStringLiteral("caa"),  QStringLiteral("kdh"), QStringLiteral("nh"),   QStringLiteral("wps"),
-        QStringLiteral("odt"),  QStringLiteral("ods"), QStringLiteral("odp"),  QStringLiteral("epub"),
-        QStringLiteral("djvu"), QStringLiteral("ps"),  QStringLiteral("csv"),  QStringLiteral("zip"),
-        QStringLiteral("rar"),  QStringLiteral("xxx")};
-    return known.contains(type.trimmed().toLower());
-}
 
 QString CleanNamePart(const QString &text) {
     QString kept;

@@ -1,6 +1,6 @@
 #include "download/TextViewerWindow.h"
 
-#include "util/Messages.h"
+#include "ui/Messages.h"
 #include "util/TextCoding.h"
 
 #include <QFile>

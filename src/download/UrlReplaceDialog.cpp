@@ -1,7 +1,7 @@
 #include "download/UrlReplaceDialog.h"
 
-#include "util/DesktopHelpers.h"
-#include "util/Messages.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

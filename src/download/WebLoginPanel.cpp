@@ -2,9 +2,9 @@
 
 #include "net/SiteNames.h"
 #include "net/WebBrowserView.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 #include "util/Clock.h"
-#include "util/DesktopHelpers.h"
-#include "util/Messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

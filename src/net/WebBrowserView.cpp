@@ -1,8 +1,8 @@
 #include "net/WebBrowserView.h"
 
 #include "net/WebSession.h"
+#include "ui/Messages.h"
 #include "util/Clock.h"
-#include "util/Messages.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "search/AnalysisRun.h"
 
 #include "search/ResultListModel.h"
-#include "util/WindowHub.h"
+#include "ui/WindowHub.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "search/ListImport.h"
 
-#include "download/SaveNaming.h"
+#include "util/FileHelpers.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

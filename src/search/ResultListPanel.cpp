@@ -1,10 +1,10 @@
 #include "search/ResultListPanel.h"
 
 #include "search/ResultListModel.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/ListColumns.h"
+#include "ui/Messages.h"
 #include "util/ChineseScript.h"
-#include "util/DesktopHelpers.h"
-#include "util/ListColumns.h"
-#include "util/Messages.h"
 
 #include <QHeaderView>
 #include <QItemSelection>

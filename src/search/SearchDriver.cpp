@@ -1,8 +1,8 @@
 #include "search/SearchDriver.h"
 
 #include "net/BrowserView.h"
+#include "ui/Messages.h"
 #include "util/Clock.h"
-#include "util/Messages.h"
 
 #include <QTimer>
 

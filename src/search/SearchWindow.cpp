@@ -1,7 +1,6 @@
 #include "search/SearchWindow.h"
 
 #include "about/PublisherLinks.h"
-#include "download/SaveNaming.h"
 #include "net/BrowserView.h"
 #include "net/WebBrowserView.h"
 #include "search/AnalysisRun.h"
@@ -9,16 +8,16 @@
 #include "search/ListImport.h"
 #include "search/ResultListModel.h"
 #include "search/ResultListPanel.h"
-#include "tools/FolderHistory.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
+#include "ui/WindowHub.h"
 #include "util/AppInfo.h"
 #include "util/Clock.h"
-#include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
+#include "util/FolderHistory.h"
 #include "util/ProgramSettings.h"
 #include "util/Settings.h"
 #include "util/TextCoding.h"
-#include "util/WindowHub.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "shell/MachinePreparation.h"
 
-#include "util/DesktopHelpers.h"
+#include "ui/DesktopHelpers.h"
 #include "util/FileHelpers.h"
 
 #include <QStringList>

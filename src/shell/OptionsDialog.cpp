@@ -1,8 +1,8 @@
 #include "shell/OptionsDialog.h"
 
-#include "util/DesktopHelpers.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 #include "util/ProgramSettings.h"
 #include "util/Settings.h"
 

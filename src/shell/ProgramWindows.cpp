@@ -9,10 +9,10 @@
 #include "shell/StartWindow.h"
 #include "tools/CacheViewerWindow.h"
 #include "tools/SaveLocationDialog.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
+#include "ui/WindowHub.h"
 #include "util/AppInfo.h"
-#include "util/DesktopHelpers.h"
-#include "util/Messages.h"
-#include "util/WindowHub.h"
 
 #include <QPointer>
 #include <QTreeView>

@@ -5,11 +5,11 @@
 #include "net/uXMLHTTP.h"
 #include "search/SearchWindow.h"
 #include "shell/VersionCheck.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
+#include "ui/WindowHub.h"
 #include "util/AppInfo.h"
-#include "util/DesktopHelpers.h"
-#include "util/Messages.h"
 #include "util/Settings.h"
-#include "util/WindowHub.h"
 
 #include <QApplication>
 #include <QCloseEvent>

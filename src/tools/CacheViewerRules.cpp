@@ -1,6 +1,6 @@
 #include "tools/CacheViewerRules.h"
 
-#include "util/DesktopHelpers.h"
+#include "ui/DesktopHelpers.h"
 #include "util/RemoveBelow.h"
 
 #include <QCoreApplication>

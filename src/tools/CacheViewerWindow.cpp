@@ -2,11 +2,11 @@
 
 #include "tools/CacheListModel.h"
 #include "tools/CopyMoveWindow.h"
-#include "util/DesktopHelpers.h"
-#include "util/ListColumns.h"
-#include "util/Messages.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/ListColumns.h"
+#include "ui/Messages.h"
+#include "ui/WindowHub.h"
 #include "util/RemoveBelow.h"
-#include "util/WindowHub.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "tools/CopyMoveWindow.h"
 
 #include "tools/CopyRun.h"
-#include "tools/FolderHistory.h"
-#include "util/DesktopHelpers.h"
+#include "tools/FolderHistoryBox.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 #include "util/Settings.h"
 
 #include <QButtonGroup>

@@ -1,9 +1,9 @@
 #include "tools/SaveLocationDialog.h"
 
-#include "tools/FolderHistory.h"
-#include "util/DesktopHelpers.h"
+#include "tools/FolderHistoryBox.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 #include "util/ProgramSettings.h"
 
 #include <QComboBox>

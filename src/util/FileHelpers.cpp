@@ -1,11 +1,11 @@
 #include "util/FileHelpers.h"
 
-#include "util/Messages.h"
 #include "util/TextCoding.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -19,11 +19,6 @@ namespace {
 constexpr int CleanedNameBytes = 200;
 constexpr int BaseNameChars = 100;
 constexpr int ExtensionLimit = 7;
-
-const QString &BadFolderNameText() {
-    static const QString text = QStringLiteral("文件夹名称有误！不能创建文件夹！");
-    return text;
-}
 
 // Qt warns about and refuses names with an embedded NUL; answer quietly instead.
 bool Usable(const QString &path) {
@@ -165,7 +160,9 @@ QString MakeSafeFileName(const QString &text) {
     return name;
 }
 
-QString CreateFolderPath(const QString &path) {
+QString CreateFolderLevels(const QString &path, bool *badLevel) {
+    if (badLevel)
+        *badLevel = false;
     const QChar sep = PathSeparator();
     const QStringList parts = path.split(sep);
     QString current;
@@ -174,7 +171,8 @@ QString CreateFolderPath(const QString &path) {
     if (path.startsWith(QLatin1String("\\\\"))) {
         const QString server = parts.value(2);
         if (server.isEmpty()) {
-            Messages::Show(nullptr, BadFolderNameText(), MsgIcon::Error);
+            if (badLevel)
+                *badLevel = true;
             return {};
         }
         current = QStringLiteral("\\\\") + server;
@@ -196,7 +194,8 @@ QString CreateFolderPath(const QString &path) {
             raw != QLatin1String(".") && raw != QLatin1String("..") && FolderExists(current + sep + raw);
         const QString level = existing ? raw : MakeSafeFileName(raw);
         if (level.isEmpty()) {
-            Messages::Show(nullptr, BadFolderNameText(), MsgIcon::Error);
+            if (badLevel)
+                *badLevel = true;
             break;
         }
         current += sep + level;
@@ -375,6 +374,33 @@ bool IsFolderWithin(const QString &folder, const QStringList &roots) {
             return true;
     }
     return false;
+}
+
+bool IsLauncherType(const QString &type) {
+    static const QSet<QString> launchers = {
+        QStringLiteral("desktop"),  QStringLiteral("exe"),     QStringLiteral("sh"),  QStringLiteral("bash"),
+        QStringLiteral("bat"),      QStringLiteral("cmd"),     QStringLiteral("com"), QStringLiteral("scr"),
+        QStringLiteral("lnk"),      QStringLiteral("js"),      QStringLiteral("jse"), QStringLiteral("vbs"),
+        QStringLiteral("vbe"),      QStringLiteral("wsf"),     QStringLiteral("wsh"), QStringLiteral("ps1"),
+        QStringLiteral("psm1"),     QStringLiteral("msi"),     QStringLiteral("msp"), QStringLiteral("jar"),
+        QStringLiteral("appimage"), QStringLiteral("run"),     QStringLiteral("pif"), QStringLiteral("cpl"),
+        QStringLiteral("hta"),      QStringLiteral("reg"),     QStringLiteral("url"), QStringLiteral("inf"),
+        QStringLiteral("app"),      QStringLiteral("command"), QStringLiteral("dll"), QStringLiteral("py"),
+        QStringLiteral("pl"),       QStringLiteral("deb"),     QStringLiteral("rpm"), QStringLiteral("apk")};
+    return launchers.contains(type.trimmed().toLower());
+}
+
+bool IsKnownDocumentType(const QString &type) {
+    static const QSet<QString> known = {
+        QStringLiteral("pdf"),  QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("ppt"),
+        QStringLiteral("pptx"), QStringLiteral("pps"), QStringLiteral("ppsx"), QStringLiteral("xls"),
+        QStringLiteral("xlsx"), QStringLiteral("rtf"), QStringLiteral("htm"),  QStringLiteral("html"),
+        QStringLiteral("mht"),  QStringLiteral("xml"), QStringLiteral("txt"),  QStringLiteral("caj"),
+        QStringLiteral("caa"),  QStringLiteral("kdh"), QStringLiteral("nh"),   QStringLiteral("wps"),
+        QStringLiteral("odt"),  QStringLiteral("ods"), QStringLiteral("odp"),  QStringLiteral("epub"),
+        QStringLiteral("djvu"), QStringLiteral("ps"),  QStringLiteral("csv"),  QStringLiteral("zip"),
+        QStringLiteral("rar"),  QStringLiteral("xxx")};
+    return known.contains(type.trimmed().toLower());
 }
 
 } // namespace dh

@@ -21,9 +21,9 @@ QString MakeSafeFileName(const QString &text);
 // The longest start of `text` whose UTF-8 form has at most n bytes.
 QString LeftUtf8Bytes(const QString &text, int n);
 // Creates every missing level; returns the folder (never ending in a separator,
-// except the POSIX root "/" itself) or empty text. Shows
-// "文件夹名称有误！不能创建文件夹！" for an unusable level.
-QString CreateFolderPath(const QString &path);
+// except the POSIX root "/" itself) or empty text. A level that cleans to
+// nothing ends the walk and sets `badLevel`.
+QString CreateFolderLevels(const QString &path, bool *badLevel = nullptr);
 QString UniqueFilePath(const QString &path);
 struct SplitName {
     QString base;
@@ -53,5 +53,12 @@ QString DefaultDownloadFolder();
 QString InternetCacheFolder();
 // Windows: the system folder; elsewhere empty.
 QString SystemFolder();
+
+// A type that starts a program when the file is opened (desktop, exe, sh, js
+// ...): never taken from a list, a header or an address; only content
+// detection may name it.
+bool IsLauncherType(const QString &type);
+// A document type the program knows (pdf, doc, ppt, xls, rtf, htm, caj ...).
+bool IsKnownDocumentType(const QString &type);
 
 } // namespace dh

@@ -2,10 +2,7 @@
 // The per-user settings store: application title -> section -> key -> text,
 // with a default at every read. Every key the program uses is declared once
 // below with its section and default; windows use these, never literals.
-#include <QSize>
 #include <QString>
-
-class QWidget;
 
 namespace dh {
 
@@ -79,13 +76,5 @@ public:
 QString NumberText(double value);
 int ToIntOr(const QString &text, int fallback);
 double ToDoubleOr(const QString &text, double fallback);
-
-// Screen width and height in pixels joined by "*".
-QString ScreenSizeText();
-void SaveWindowGeometry(QWidget *window);
-// The stored place and size; a window closed maximized opens maximized. On a
-// first run or another screen: `firstSize` (or the widget's own size when
-// empty), centred. Always within the screen.
-void RestoreWindowGeometry(QWidget *window, QSize firstSize = {});
 
 } // namespace dh

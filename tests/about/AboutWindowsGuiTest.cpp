@@ -5,10 +5,10 @@
 #include "about/SystemInfoWindow.h"
 #include "about/UsageWindow.h"
 #include "support/QtPrinters.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 #include "util/AppInfo.h"
-#include "util/DesktopHelpers.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 
 #include <QDialog>
 #include <QLabel>

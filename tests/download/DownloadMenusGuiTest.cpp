@@ -4,7 +4,7 @@
 #include "download/DownloadWindow.h"
 #include "download/TextViewerWindow.h"
 #include "support/QtPrinters.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 
 #include <QAction>
 #include <QApplication>

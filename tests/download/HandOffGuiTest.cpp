@@ -6,8 +6,8 @@
 #include "search/SearchWindow.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
+#include "ui/WindowHub.h"
 #include "util/Settings.h"
-#include "util/WindowHub.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "download/DownloadListModel.h"
 #include "download/TypeDetection.h"
 #include "support/QtPrinters.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 #include "util/TextCoding.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/Messages.h"
 #include "util/Clock.h"
-#include "util/Messages.h"
 #include "util/ProgramSettings.h"
 #include "util/Settings.h"
 

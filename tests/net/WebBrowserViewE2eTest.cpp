@@ -5,7 +5,7 @@
 #include "support/QtPrinters.h"
 #include "support/ViewReads.h"
 #include "support/Wait.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,9 +7,9 @@
 #include "search/SearchWindow.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 #include "util/Clock.h"
-#include "util/DesktopHelpers.h"
-#include "util/Messages.h"
 #include "util/Settings.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "search/ResultListPanel.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 
 #include <QAction>
 #include <QApplication>

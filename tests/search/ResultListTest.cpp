@@ -1,6 +1,6 @@
 #include "search/ResultListModel.h"
 #include "support/QtPrinters.h"
-#include "util/ListColumns.h"
+#include "ui/ListColumns.h"
 
 #include <QHeaderView>
 #include <QListView>

@@ -9,8 +9,8 @@
 #include "support/TestServer.h"
 #include "support/ViewReads.h"
 #include "support/Wait.h"
+#include "ui/Messages.h"
 #include "util/Clock.h"
-#include "util/Messages.h"
 #include "util/Settings.h"
 
 #include <QCheckBox>

@@ -10,8 +10,8 @@
 #include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
+#include "ui/Messages.h"
 #include "util/Clock.h"
-#include "util/Messages.h"
 #include "util/Settings.h"
 
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
+#include "ui/Messages.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 #include "util/SqliteDb.h"
 
 #include <QAction>

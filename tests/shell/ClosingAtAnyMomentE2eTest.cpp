@@ -14,7 +14,7 @@
 #include "shell/StartWindow.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 #include "util/Settings.h"
 #include "util/SqliteDb.h"
 

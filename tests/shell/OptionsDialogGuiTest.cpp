@@ -9,7 +9,7 @@
 #include "support/FakeBrowserView.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 #include "util/ProgramSettings.h"
 #include "util/Settings.h"
 

@@ -6,7 +6,7 @@
 #include "shell/StartWindow.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 #include "util/Settings.h"
 
 #include <QAction>

@@ -5,9 +5,9 @@
 #include "shell/StartWindow.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
+#include "ui/WindowHub.h"
 #include "util/Settings.h"
-#include "util/WindowHub.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "support/QtPrinters.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
+#include "ui/Messages.h"
 #include "util/AppInfo.h"
-#include "util/Messages.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

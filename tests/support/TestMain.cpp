@@ -1,7 +1,7 @@
 // Test main: one QApplication for the whole run, a throw-away settings file
 // and scripted message boxes, so no test touches the user's store or waits
 // for a click.
-#include "util/Messages.h"
+#include "ui/Messages.h"
 #include "util/Settings.h"
 
 #include <QApplication>

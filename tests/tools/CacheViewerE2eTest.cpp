@@ -13,9 +13,9 @@
 #include "tools/CacheListModel.h"
 #include "tools/CacheViewerWindow.h"
 #include "tools/CopyMoveWindow.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
+#include "ui/WindowHub.h"
 #include "util/Settings.h"
-#include "util/WindowHub.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "tools/CacheListModel.h"
 #include "tools/CacheViewerWindow.h"
 #include "tools/CopyMoveWindow.h"
-#include "util/Messages.h"
+#include "ui/Messages.h"
 
 #include <QComboBox>
 #include <QDir>

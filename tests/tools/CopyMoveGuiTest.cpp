@@ -3,9 +3,9 @@
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
 #include "tools/CopyMoveWindow.h"
-#include "tools/FolderHistory.h"
+#include "ui/Messages.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
+#include "util/FolderHistory.h"
 #include "util/Settings.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "support/QtPrinters.h"
-#include "tools/FolderHistory.h"
+#include "tools/FolderHistoryBox.h"
 #include "tools/SaveLocationDialog.h"
+#include "ui/Messages.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 #include "util/ProgramSettings.h"
 #include "util/Settings.h"
 

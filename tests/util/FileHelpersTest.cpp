@@ -1,6 +1,7 @@
 #include "util/FileHelpers.h"
 #include "support/QtPrinters.h"
-#include "util/Messages.h"
+#include "ui/DesktopHelpers.h"
+#include "ui/Messages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "util/Settings.h"
 #include "support/QtPrinters.h"
+#include "ui/WindowGeometry.h"
 #include "util/FileHelpers.h"
 #include "util/ProgramSettings.h"
 

@@ -1,9 +1,8 @@
-#include "tools/FolderHistory.h"
+#include "util/FolderHistory.h"
 
 #include "util/FileHelpers.h"
 #include "util/TextCoding.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -66,25 +65,6 @@ bool WriteFolderHistory(const QStringList &folders, const QString &path) {
     if (folders.isEmpty())
         bytes = "\r\n";
     return WriteWholeFile(path, bytes).isEmpty();
-}
-
-void LoadFolderHistory(QComboBox *combo, const QString &path) {
-    if (!combo)
-        return;
-    const std::optional<QStringList> folders = ReadFolderHistory(path);
-    if (!folders)
-        return;
-    combo->clear();
-    combo->addItems(*folders);
-}
-
-bool SaveFolderHistory(const QComboBox *combo, const QString &path) {
-    if (!combo)
-        return false;
-    QStringList folders;
-    for (int i = 0; i < combo->count(); ++i)
-        folders.append(combo->itemText(i));
-    return WriteFolderHistory(folders, path);
 }
 
 } // namespace dh

@@ -1,9 +1,9 @@
-#include "util/DesktopHelpers.h"
+#include "ui/DesktopHelpers.h"
 
+#include "ui/Messages.h"
 #include "util/AppInfo.h"
 #include "util/Clock.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -83,6 +83,14 @@ QString Kernel32Version() {
 #endif
 
 } // namespace
+
+QString CreateFolderPath(const QString &path) {
+    bool badLevel = false;
+    const QString folder = CreateFolderLevels(path, &badLevel);
+    if (badLevel)
+        Messages::Show(nullptr, QStringLiteral("文件夹名称有误！不能创建文件夹！"), MsgIcon::Error);
+    return folder;
+}
 
 void OpenWithDesktop(const QString &path, QWidget *owner) {
     const QFileInfo info(path);

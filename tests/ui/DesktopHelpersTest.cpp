@@ -1,10 +1,10 @@
-#include "util/DesktopHelpers.h"
+#include "ui/DesktopHelpers.h"
 #include "support/QtPrinters.h"
 #include "support/Wait.h"
+#include "ui/Messages.h"
 #include "util/AppInfo.h"
 #include "util/Clock.h"
 #include "util/FileHelpers.h"
-#include "util/Messages.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "util/ListColumns.h"
+#include "ui/ListColumns.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "util/Messages.h"
+#include "ui/Messages.h"
 
 #include "util/AppInfo.h"
 

@@ -1,4 +1,4 @@
-#include "util/WindowHub.h"
+#include "ui/WindowHub.h"
 
 #include <QHash>
 

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class QComboBox;
-
 namespace dh {
 
 inline constexpr int kFolderHistoryMaxLines = 100;
@@ -22,9 +20,5 @@ QString FolderHistoryPath();
 std::optional<QStringList> ReadFolderHistory(const QString &path = FolderHistoryPath());
 // Replaces the whole file; an empty list writes one empty line.
 bool WriteFolderHistory(const QStringList &folders, const QString &path = FolderHistoryPath());
-
-// A missing file leaves the combo's list untouched.
-void LoadFolderHistory(QComboBox *combo, const QString &path = FolderHistoryPath());
-bool SaveFolderHistory(const QComboBox *combo, const QString &path = FolderHistoryPath());
 
 } // namespace dh

@@ -16,6 +16,9 @@ template <class T> T *Named(T *widget, const char *name) {
     return widget;
 }
 
+// CreateFolderLevels, telling the user "文件夹名称有误！不能创建文件夹！" of a
+// level that cleans to nothing.
+QString CreateFolderPath(const QString &path);
 void OpenWithDesktop(const QString &path, QWidget *owner);
 bool ShowInFolder(const QString &path);
 void OpenWebAddress(const QString &address, bool browserWindow);
