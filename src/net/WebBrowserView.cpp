@@ -97,7 +97,9 @@ QUrl shownRequest(QWebEnginePage *page) {
 
 class WebBrowserView::Page : public QWebEnginePage {
 public:
-    Page(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+    Page(QWebEngineProfile *profile, QObject *parent, std::shared_ptr<Health> health)
+        : QWebEnginePage(profile, parent), m_health(std::move(health)) {}
+    ~Page() override { m_health->pageGone = true; }
     bool silent = false;
 
 protected:
@@ -134,6 +136,8 @@ protected:
 
 private:
     QWidget *dialogParent() const { return qobject_cast<QWidget *>(parent()); }
+
+    std::shared_ptr<Health> m_health;
 };
 
 namespace {
@@ -151,7 +155,7 @@ bool WebBrowserView::AnyBusy() {
 WebBrowserView::WebBrowserView(QObject *parent) : BrowserView(parent) {
     liveViews().append(this);
     m_view = new QWebEngineView;
-    m_page = new Page(WebSession::Instance().Profile(), m_view);
+    m_page = new Page(WebSession::Instance().Profile(), m_view, m_health);
     m_view->setPage(m_page);
     m_startWatch = new QTimer(this);
     m_startWatch->setSingleShot(true);
@@ -365,7 +369,7 @@ void WebBrowserView::RunScriptAsync(const QString &source, int timeoutMs,
     call->renderer = health->renderer;
     const QPointer<WebBrowserView> self(this);
     const QPointer<const QObject> target(receiver ? receiver : this);
-    auto finish = [call, self, target, done = std::move(done)](std::optional<QVariant> value) {
+    auto finish = [call, health, self, target, done = std::move(done)](std::optional<QVariant> value) {
         if (call->finished)
             return;
         call->finished = true;
@@ -389,6 +393,9 @@ void WebBrowserView::RunScriptAsync(const QString &source, int timeoutMs,
     const QPointer<QTimer> watch(deadline);
     m_page->runJavaScript(source, QWebEngineScript::ApplicationWorld,
                           [call, health, finish, watch](const QVariant &value) {
+                              // From the page's destructor: the deadline answers, if the view lives on.
+                              if (health->pageGone)
+                                  return;
                               if (call->late) {
                                   if (call->renderer == health->renderer && health->unanswered > 0)
                                       --health->unanswered;

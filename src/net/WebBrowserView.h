@@ -56,6 +56,10 @@ private:
     struct Health {
         int unanswered = 0;
         int renderer = 0; // counts the renderers this view ended
+        // The page's destructor answers the scripts still pending, while the
+        // window that holds the view may be half destroyed: those answers are
+        // dropped, and a view that lives on answers at the deadline instead.
+        bool pageGone = false;
     };
 
     // Runs `then` once no stuck renderer stands in the way: a renderer that

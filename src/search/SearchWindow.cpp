@@ -118,8 +118,10 @@ void SearchWindow::CancelAll() {
     m_import->Cancel();
     disconnect(m_import, nullptr, this, nullptr);
     if (m_analysis) {
+        // Not deleted here: this may run inside one of its hand-offs.
         m_analysis->disconnect(this);
-        delete m_analysis;
+        m_analysis->Stop();
+        m_analysis->deleteLater();
         m_analysis = nullptr;
     }
 }

@@ -70,28 +70,6 @@ public:
     QStringList notes;
 };
 
-// One result page: one LI hit, and a next link (handle 50) when `next` is set.
-FakePage resultPage(const QString &hitUrl, const QString &next = {}) {
-    FakePage page;
-    SnapElement hit;
-    hit.handle = 10;
-    hit.tag = QStringLiteral("LI");
-    hit.className = QStringLiteral("g");
-    hit.hasLink = true;
-    hit.linkHandle = 11;
-    hit.linkHref = hitUrl;
-    hit.linkText = QStringLiteral("title of ") + hitUrl.section(QLatin1Char('/'), -1);
-    hit.hasSpan = true;
-    hit.spanText = QStringLiteral("[PDF]");
-    page.snapshot.elements.append(hit);
-    page.snapshot.html = QStringLiteral("<html>results</html>");
-    if (!next.isEmpty()) {
-        page.snapshot.pnnextHandle = 50;
-        page.clickTargets.insert(50, next);
-    }
-    return page;
-}
-
 FakePage captchaPage() {
     FakePage page;
     page.snapshot.html = QStringLiteral(
@@ -111,8 +89,9 @@ protected:
     void addSearch(const QString &group, const QString &type) {
         const QString url = host.BuildUrl(host.base, group, type);
         const QString p2 = url + QStringLiteral("&start=10");
-        view.AddPage(url, resultPage(QStringLiteral("http://d/") + group + type + QStringLiteral("1"), p2));
-        view.AddPage(p2, resultPage(QStringLiteral("http://d/") + group + type + QStringLiteral("2")));
+        view.AddPage(url,
+                     test::ResultPage(QStringLiteral("http://d/") + group + type + QStringLiteral("1"), p2));
+        view.AddPage(p2, test::ResultPage(QStringLiteral("http://d/") + group + type + QStringLiteral("2")));
     }
 
     // Starts a run and waits for its end (a refused start ends at once).
@@ -195,7 +174,7 @@ TEST_F(SearchDriverTest, BlockPageEndsTheBatchAndStaysShown) {
     host.groups = {QStringLiteral("a"), QStringLiteral("b")};
     const QString url = host.BuildUrl(host.base, QStringLiteral("a"), QStringLiteral("pdf"));
     const QString p2 = url + QStringLiteral("&start=10");
-    view.AddPage(url, resultPage(QStringLiteral("http://d/1"), p2));
+    view.AddPage(url, test::ResultPage(QStringLiteral("http://d/1"), p2));
     view.AddPage(p2, captchaPage());
 
     batch();
@@ -221,9 +200,9 @@ TEST_F(SearchDriverTest, BlockedBatchGoesOnFromWhereItStoppedWhenTheUserAsks) {
     host.types = {QStringLiteral("pdf")};
     const QString url = host.BuildUrl(host.base, QStringLiteral("a"), QStringLiteral("pdf"));
     const QString p2 = url + QStringLiteral("&start=10");
-    view.AddPage(url, resultPage(QStringLiteral("http://d/a1"), p2));
+    view.AddPage(url, test::ResultPage(QStringLiteral("http://d/a1"), p2));
     view.AddPage(p2, captchaPage());
-    view.AddPage(p2, resultPage(QStringLiteral("http://d/a2"))); // after the user's check
+    view.AddPage(p2, test::ResultPage(QStringLiteral("http://d/a2"))); // after the user's check
     addSearch(QStringLiteral("b"), QStringLiteral("pdf"));
 
     batch();
@@ -252,7 +231,7 @@ TEST_F(SearchDriverTest, BlockedPlaceIsForgottenOnNoOrOtherSearches) {
     host.types = {QStringLiteral("pdf")};
     const QString url = host.BuildUrl(host.base, QStringLiteral("a"), QStringLiteral("pdf"));
     view.AddPage(url, captchaPage());
-    view.AddPage(url, resultPage(QStringLiteral("http://d/a1")));
+    view.AddPage(url, test::ResultPage(QStringLiteral("http://d/a1")));
 
     batch();
     ASSERT_TRUE(driver.BlockedPlace());
@@ -280,7 +259,7 @@ TEST_F(SearchDriverTest, UnreadablePageIsNotedInTheStatusBar) {
     odd.snapshot.html = QStringLiteral("<html>a layout nobody knows</html>");
     odd.snapshot.resultLinks = 25;
     view.AddPage(QStringLiteral("http://s/odd"), odd);
-    view.AddPage(QStringLiteral("http://s/ok"), resultPage(QStringLiteral("http://d/1")));
+    view.AddPage(QStringLiteral("http://s/ok"), test::ResultPage(QStringLiteral("http://d/1")));
     view.Navigate(QStringLiteral("http://s/odd"));
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
     addThisPage();
@@ -319,7 +298,7 @@ TEST_F(SearchDriverTest, RefusalsAndAddAllStop) {
     // A batch is refused while an add-all run goes on; a second Command4 press stops the run.
     host.base = QStringLiteral("http://s/search");
     const QString p1 = QStringLiteral("http://s/p1");
-    view.AddPage(p1, resultPage(QStringLiteral("http://d/1"), p1)); // a page that links to itself
+    view.AddPage(p1, test::ResultPage(QStringLiteral("http://d/1"), p1)); // a page that links to itself
     view.Navigate(p1);
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
     Messages::Clear();
@@ -339,7 +318,7 @@ TEST_F(SearchDriverTest, PageThatNeverLoadsIsGivenUp) {
     Clock::SetSpeed(2000); // 60 s in 30 ms
     const QString p1 = QStringLiteral("http://s/p1");
     const QString p2 = QStringLiteral("http://s/p2");
-    view.AddPage(p1, resultPage(QStringLiteral("http://d/1"), p2));
+    view.AddPage(p1, test::ResultPage(QStringLiteral("http://d/1"), p2));
     view.Navigate(p1);
     ASSERT_TRUE(WaitUntil([&] { return !view.IsBusy(); }, 2000));
     view.SetHoldLoads(true);
@@ -385,7 +364,7 @@ TEST_F(SearchDriverTest, WindowKeepsRowsAndRefusesToCloseWhileBusyEvenWhenHidden
     w->findChild<QCheckBox *>(QStringLiteral("Check16"))->setChecked(true); // set from code, not clicked
     const QString url = BuildSearchUrl(Engine::Web, QStringLiteral("http://s/search"),
                                        QStringLiteral("zh-CN"), QStringLiteral("a"), QStringLiteral("pdf"));
-    fake->AddPage(url, resultPage(QStringLiteral("http://d/1.pdf")));
+    fake->AddPage(url, test::ResultPage(QStringLiteral("http://d/1.pdf")));
 
     bool batchCloseAccepted = true;
     QTimer::singleShot(0, w, [&] { batchCloseAccepted = w->close(); });

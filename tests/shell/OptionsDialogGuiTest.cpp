@@ -288,17 +288,7 @@ TEST_F(Options, AnOpenSearchWindowFollowsTheDialogAtOnce) {
         Find<QCheckBox>(&window, name)->setChecked(false);
     const QString url = BuildSearchUrl(Engine::Web, QStringLiteral("http://s/search"), QStringLiteral("en"),
                                        QStringLiteral("a"), QStringLiteral("pdf"));
-    test::FakePage page;
-    SnapElement hit;
-    hit.handle = 1;
-    hit.tag = QStringLiteral("LI");
-    hit.className = QStringLiteral("g");
-    hit.hasLink = true;
-    hit.linkHandle = 2;
-    hit.linkHref = QStringLiteral("http://d/1.pdf");
-    hit.linkText = QStringLiteral("one");
-    page.snapshot.elements.append(hit);
-    view->AddPage(url, page);
+    view->AddPage(url, test::ResultPage(QStringLiteral("http://d/1.pdf")));
 
     const QString folder = m_dir.filePath(QStringLiteral("chosen"));
     {

@@ -7,6 +7,27 @@
 
 namespace dh::test {
 
+FakePage ResultPage(const QString &hitUrl, const QString &next) {
+    FakePage page;
+    SnapElement hit;
+    hit.handle = 10;
+    hit.tag = QStringLiteral("LI");
+    hit.className = QStringLiteral("g");
+    hit.hasLink = true;
+    hit.linkHandle = 11;
+    hit.linkHref = hitUrl;
+    hit.linkText = QStringLiteral("title of ") + hitUrl.section(QLatin1Char('/'), -1);
+    hit.hasSpan = true;
+    hit.spanText = QStringLiteral("[PDF]");
+    page.snapshot.elements.append(hit);
+    page.snapshot.html = QStringLiteral("<html>results</html>");
+    if (!next.isEmpty()) {
+        page.snapshot.pnnextHandle = 50;
+        page.clickTargets.insert(50, next);
+    }
+    return page;
+}
+
 void FakeBrowserView::AddPage(const QString &address, const FakePage &page) {
     m_pages[address].append(page);
 }

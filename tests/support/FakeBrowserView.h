@@ -20,6 +20,10 @@ struct FakePage {
     bool answers = true; // false: every read times out (a stuck page)
 };
 
+// One result page: one LI hit with a "[PDF]" label, and a next link (handle
+// 50) to `next` when it is set.
+FakePage ResultPage(const QString &hitUrl, const QString &next = {});
+
 class FakeBrowserView : public BrowserView {
     Q_OBJECT
 public:
