@@ -7,6 +7,7 @@
 //   bench_batch_memory [pages]      (default 1000)
 // Last line: "pages: N, rows R, RSS at page 100: A MB, at page N: B MB (+D MB); with the engine: ..."
 #include "net/BrowserView.h"
+#include "net/WebSession.h"
 #include "search/ResultListModel.h"
 #include "search/ResultListPanel.h"
 #include "search/SearchDriver.h"
@@ -30,7 +31,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace dh;
 
@@ -83,8 +83,7 @@ double treeRssMb(qint64 root) {
 
 int main(int argc, char **argv) {
     const int pages = argc > 1 ? std::max(100, atoi(argv[1])) : 1000;
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    WebSession::PrepareProcess();
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());

@@ -8,6 +8,7 @@
 // at most one write a second; at least 90 % of the ticks.
 #include "download/DownloadWindow.h"
 #include "download/KeptList.h"
+#include "net/WebSession.h"
 #include "shell/ProgramWindows.h"
 #include "support/TestServer.h"
 #include "support/Wait.h"
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace dh;
 
@@ -66,8 +66,7 @@ double handOff(bool kept, const QString &folder, int *writes) {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // the engine refuses root otherwise
+    WebSession::PrepareProcess();
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -33,9 +33,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 using namespace dh;
 
@@ -84,10 +81,7 @@ double Ms(qint64 ns) {
 } // namespace
 
 int main(int argc, char **argv) {
-#ifndef Q_OS_WIN
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+    WebSession::PrepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QList<QStringList> pages = test::ReadFixtureTable(QStringLiteral("serp-modern/pages.tsv"));

@@ -1,18 +1,12 @@
+#include "net/WebSession.h"
 #include "shell/ProgramWindows.h"
 #include "shell/StartWindow.h"
 #include "util/AppInfo.h"
 
 #include <QApplication>
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 int main(int argc, char *argv[]) {
-#ifndef Q_OS_WIN
-    // Chromium refuses to start its sandbox as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+    dh::WebSession::PrepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName(QStringLiteral("Docharvest"));
     QCoreApplication::setApplicationName(dh::AppTitle());

@@ -3,8 +3,10 @@
 #include "net/WebSession.h"
 #include "ui/Messages.h"
 #include "util/Clock.h"
+#include "util/FreedMemory.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,6 +43,8 @@ constexpr int kEndRendererTimeoutMs = 5000;
 constexpr int kStartWatchMs = 5000;
 // How long a navigation waits for the one before it to be shown (real time).
 constexpr int kQueueMs = 2000;
+// Real time between two hand-backs of freed heap memory.
+constexpr qint64 kReleaseHeapMs = 1000;
 
 QString snapshotScript() {
     static const QString script = [] {
@@ -252,7 +256,20 @@ void WebBrowserView::OnLoadFinished(bool ok) {
     m_requested.clear();
     m_busy = false;
     m_startWatch->stop();
+    const QPointer<WebBrowserView> self(this);
     emit documentComplete(CurrentUrl());
+    if (self)
+        releaseFreedHeap();
+}
+
+void WebBrowserView::releaseFreedHeap() {
+    // A page that has been laid out and painted leaves freed memory behind;
+    // handed back after the load, at most once a second (it takes a millisecond or two).
+    static QElapsedTimer last;
+    if (last.isValid() && last.elapsed() < kReleaseHeapMs)
+        return;
+    last.start();
+    ReleaseFreedHeap();
 }
 
 void WebBrowserView::Navigate(const QString &address) {

@@ -79,6 +79,7 @@ private:
     bool issueQueued();
     void GoToHistory(int offset);
     void OnLoadFinished(bool ok);
+    void releaseFreedHeap();
     void OnNewWindow(const QUrl &url);
 
     QPointer<QWebEngineView> m_view;

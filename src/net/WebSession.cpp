@@ -10,9 +10,14 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace dh {
 namespace {
 WebSession *g_session = nullptr;
+
 } // namespace
 
 WebSession &WebSession::Instance() {
@@ -24,6 +29,13 @@ WebSession &WebSession::Instance() {
         qAddPostRoutine(&WebSession::Shutdown);
     }
     return *g_session;
+}
+
+void WebSession::PrepareProcess() {
+#ifndef Q_OS_WIN
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
 }
 
 WebSession *WebSession::Existing() {

@@ -13,6 +13,11 @@ namespace dh {
 class WebSession : public QObject {
     Q_OBJECT
 public:
+    // The engine's switches, set before the application object is made (the
+    // engine reads them then): no sandbox when the process runs as root,
+    // where Chromium refuses to start otherwise.
+    static void PrepareProcess();
+
     // Created on first use (needs the application object); lives until the
     // application shuts down.
     static WebSession &Instance();

@@ -1,13 +1,13 @@
 // Test main: one QApplication for the whole run, a throw-away settings file
 // and scripted message boxes, so no test touches the user's store or waits
 // for a click.
+#include "net/WebSession.h"
 #include "ui/Messages.h"
 #include "util/Settings.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The browser engine's own code trips the type-mismatch check whenever a page
@@ -19,10 +19,7 @@ extern "C" const char *__asan_default_options() {
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
-#ifndef Q_OS_WIN
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+    dh::WebSession::PrepareProcess();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir temporary;

@@ -2,10 +2,11 @@
 
 #include "util/Clock.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace dh {
 namespace {
@@ -13,52 +14,33 @@ namespace {
 // with time alone (or a clock pushed forward) are seen this late at most.
 constexpr int kRecheckMs = 50;
 
-// Only the innermost wait tests its condition; an outer one resumes when the
-// inner one has returned.
-int &innermost() {
-    static int depth = 0;
-    return depth;
+// Runs the pending events, and the deletions asked for at the wait's own
+// level: an object deleted later is deleted only once the loop level it was
+// asked for in is left, and a wait that ran an event loop of its own would
+// hold the deletions asked for in its handlers (a window closed, an effect
+// that failed) until it ended.
+void runEvents(QEventLoop::ProcessEventsFlags flags) {
+    QCoreApplication::processEvents(flags);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool waitFor(const std::function<bool()> &done, qint64 maxMs) {
     const qint64 start = Clock::Now();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (done && done())
-        return true;
-    if (maxMs >= 0 && Clock::Now() - start > maxMs)
-        return false;
-
-    QEventLoop loop;
-    const int depth = ++innermost();
-    bool result = false;
-    bool finished = false;
-    auto check = [&] {
-        if (finished || innermost() != depth)
-            return;
+    runEvents(QEventLoop::AllEvents);
+    QTimer wake; // no sleep outlasts a check
+    wake.start(maxMs >= 0 ? std::min(kRecheckMs, Clock::RealInterval(maxMs)) : kRecheckMs);
+    for (;;) {
         if (done && done())
-            result = finished = true;
-        else if (maxMs >= 0 && Clock::Now() - start > maxMs)
-            finished = true;
-        if (finished)
-            loop.quit();
-    };
-    QTimer recheck;
-    recheck.setInterval(kRecheckMs);
-    QObject::connect(&recheck, &QTimer::timeout, &loop, check);
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, check);
-    recheck.start(maxMs >= 0 ? std::min(kRecheckMs, Clock::RealInterval(maxMs)) : kRecheckMs);
-    // Events passed over above (a deletion that was not yet due) are looked
-    // at again only once something was posted.
-    QCoreApplication::postEvent(&loop, new QEvent(QEvent::None));
-    loop.exec();
-    --innermost();
-    return result;
+            return true;
+        if (maxMs >= 0 && Clock::Now() - start > maxMs)
+            return false;
+        runEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 } // namespace
 
 void YieldEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    runEvents(QEventLoop::AllEvents);
 }
 
 bool WaitUntil(const std::function<bool()> &done, qint64 maxMs) {

@@ -1,7 +1,8 @@
 #pragma once
-// Waits for tests and benchmarks: the event loop runs until a condition holds
-// or a span of program time has passed. The condition is tested again after
-// every batch of events, so a wait ends as soon as its event was handled. The
+// Waits for tests and benchmarks: events run until a condition holds or a
+// span of program time has passed. The condition is tested again after every
+// batch of events, so a wait ends as soon as its event was handled; objects
+// deleted later are deleted as the program's own event loop would. The
 // program itself never waits like this; its long work moves on signals.
 #include <QtGlobal>
 #include <functional>
