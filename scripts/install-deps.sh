@@ -10,7 +10,7 @@ PACKAGES=(
     libqt6opengl6-dev libgl-dev
     libicu-dev libsqlite3-dev sqlite3 zlib1g-dev libbrotli-dev libpsl-dev publicsuffix
     libgtest-dev libgmock-dev googletest libcpp-httplib-dev libssl-dev
-    xvfb xauth x11-utils fonts-noto-cjk
+    xvfb xauth x11-utils fonts-noto-cjk aria2
 )
 if [ "${1:-}" = "--tests" ]; then
     PACKAGES+=(imagemagick curl)

@@ -1,8 +1,10 @@
 #include "download/DownloadScheduler.h"
 
 #include "download/TransferOne.h"
+#include "download/TransferThree.h"
 #include "download/TransferTwo.h"
 #include "download/TypeDetection.h"
+#include "net/Aria2Downloads.h"
 #include "net/WebSession.h"
 #include "ui/DesktopHelpers.h"
 #include "util/Clock.h"
@@ -75,7 +77,7 @@ void DownloadScheduler::rewindScan(int row) {
 }
 
 void DownloadScheduler::SetMethod(int method) {
-    m_method = method == 1 ? 1 : 2;
+    m_method = method == 1 || method == 3 ? method : 2;
 }
 
 void DownloadScheduler::SetThreads(int count) {
@@ -127,7 +129,12 @@ void DownloadScheduler::setOn(bool on) {
     emit SchedulerStateChanged(on);
 }
 
+bool DownloadScheduler::ServiceIsLocal() const {
+    return Aria2Endpoint::FromText(ProgramSettings::Instance().Aria2Address(), {}).IsLoopback();
+}
+
 void DownloadScheduler::StartDownloading() {
+    m_serviceHeldUntil = 0;
     setOn(true);
     chainNext();
 }
@@ -258,6 +265,26 @@ int DownloadScheduler::pickMethodTwo(QString *path) {
     return -1;
 }
 
+// A daemon elsewhere settles the name by the rule itself; here only two
+// running transfers are kept from the same name.
+int DownloadScheduler::pickRemote(QString *path) {
+    for (int row = m_scanFrom; row < m_model->Count(); ++row) {
+        if (m_model->Item(row).state == ItemState::Waiting && mayStart(row)) {
+            DownloadItem item = m_model->Item(row);
+            PrepareItemNames(item);
+            m_model->SetItem(row, item);
+            const QString target = JoinFilePath(item.folder, item.name, item.type);
+            if (!m_reservations.Holds(target)) {
+                *path = target;
+                return row;
+            }
+        }
+        if (row == m_scanFrom && m_model->Item(row).state != ItemState::Waiting)
+            ++m_scanFrom;
+    }
+    return -1;
+}
+
 void DownloadScheduler::markStarted(int row) {
     m_finishAnnounced = false;
     DownloadItem item = m_model->Item(row);
@@ -345,11 +372,14 @@ void DownloadScheduler::SchedulerTick() {
         Inet下载当前文件(row);
         return;
     }
+    if (m_method == 3 && Clock::Now() < m_serviceHeldUntil)
+        return;
+    const bool remote = m_method == 3 && !ServiceIsLocal();
     for (int k = 1; k <= m_threads; ++k) {
         if (SlotBusy(k))
             continue;
         QString path;
-        const int row = pickMethodTwo(&path);
+        const int row = remote ? pickRemote(&path) : pickMethodTwo(&path);
         if (row < 0)
             break; // nothing waits: the other slots would find nothing either
         markStarted(row);
@@ -361,7 +391,7 @@ void DownloadScheduler::SchedulerTick() {
         job.slot = k;
         job.path = path;
         m_busy = true;
-        ItemTransfer *transfer = launch(2, std::move(job));
+        ItemTransfer *transfer = launch(m_method, std::move(job));
         m_slots[size_t(k)].transfer = transfer;
         transfer->Start();
     }
@@ -418,9 +448,15 @@ void DownloadScheduler::ended(ItemTransfer *transfer, int method, int slot, quin
         chainNext();
         return;
     }
+    if (outcome.kind == OutcomeKind::ServiceUnavailable) {
+        serviceDown(uid, outcome);
+        return;
+    }
     if (outcome.kind == OutcomeKind::Finished)
         m_policy.Delivered(uid, site);
     edit(uid, [&](DownloadItem &item) {
+        if (outcome.remote && outcome.kind == OutcomeKind::Finished && !outcome.path.isEmpty())
+            ShowRemotePath(item, outcome.path);
         ShowOutcome(item, method, outcome);
         item.speed.clear();
         item.timeLeft.clear();
@@ -428,12 +464,31 @@ void DownloadScheduler::ended(ItemTransfer *transfer, int method, int slot, quin
             item.partialPath.clear(); // the file went with the transfer's end
             item.partial = PartialInfo();
         }
-        if (outcome.kind == OutcomeKind::Finished)
+        if (outcome.kind == OutcomeKind::Finished && !outcome.remote)
             CorrectItemType(item, m_reservations.Test());
     });
     if (announce)
         closingSteps(uid, method == 1);
     chainNext();
+}
+
+// The download service is down or refuses us: the item waits again, and
+// method three starts nothing for a while (automatic start would otherwise
+// knock every second); the scheduler stops and says why.
+void DownloadScheduler::serviceDown(quint64 uid, const TransferOutcome &outcome) {
+    const QString text = OutcomeText(outcome);
+    edit(uid, [&](DownloadItem &item) {
+        item.state = ItemState::Waiting;
+        item.size.clear();
+        item.received.clear();
+        item.percent.clear();
+        item.speed.clear();
+        item.timeLeft.clear();
+        item.result = text;
+    });
+    m_serviceHeldUntil = Clock::Now() + ServiceHoldMs;
+    setOn(false);
+    emit Activity(text);
 }
 
 bool DownloadScheduler::waitOutBusySite(quint64 uid, const QString &site, const TransferOutcome &outcome) {
@@ -561,9 +616,10 @@ void DownloadScheduler::SupervisorTick() {
         m_samples.clear();
         emit TotalSpeed(SpeedText(0));
     }
-    if (m_autoStart && m_model->统计未下载项数目() >= 1)
+    const bool held = Clock::Now() < m_serviceHeldUntil;
+    if (m_autoStart && !held && m_model->统计未下载项数目() >= 1)
         StartDownloading();
-    if (m_autoRedownload && !m_on) {
+    if (m_autoRedownload && !held && !m_on) {
         if ((m_redownloadMode == 0 || m_redownloadMode == 2) && RedownloadFailed)
             RedownloadFailed();
         if ((m_redownloadMode == 1 || m_redownloadMode == 2) && RedownloadWebPages)
@@ -579,13 +635,29 @@ void DownloadScheduler::SupervisorTick() {
 struct NetworkTransferFactory::Managers {
     std::unique_ptr<QNetworkAccessManager> one;
     std::unique_ptr<QNetworkAccessManager> two;
+    // One per daemon the settings have named in this run.
+    QHash<QString, Aria2Downloads *> daemons;
 };
 
 NetworkTransferFactory::NetworkTransferFactory() : m_managers(std::make_unique<Managers>()) {}
 
-NetworkTransferFactory::~NetworkTransferFactory() = default;
+NetworkTransferFactory::~NetworkTransferFactory() {
+    // What was stopped last is still being removed from the daemon.
+    for (Aria2Downloads *daemon : std::as_const(m_managers->daemons))
+        daemon->EndWhenIdle(5000);
+}
 
 ItemTransfer *NetworkTransferFactory::Create(int method, TransferJob job, QObject *parent) {
+    if (method == 3) {
+        const ProgramSettings &settings = ProgramSettings::Instance();
+        const Aria2Endpoint endpoint =
+            Aria2Endpoint::FromText(settings.Aria2Address(), settings.Aria2Secret());
+        Aria2Downloads *&daemon = m_managers->daemons[endpoint.Key()];
+        if (!daemon)
+            daemon = new Aria2Downloads(endpoint);
+        job.aria2 = daemon;
+        return new TransferThree(std::move(job), parent);
+    }
     std::unique_ptr<QNetworkAccessManager> &manager = method == 1 ? m_managers->one : m_managers->two;
     if (!manager) {
         manager = std::make_unique<QNetworkAccessManager>();

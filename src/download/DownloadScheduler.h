@@ -33,7 +33,7 @@ public:
     ~DownloadScheduler() override;
 
     // Rules, as the window's controls set them.
-    void SetMethod(int method); // 1 or 2; takes effect at the next tick
+    void SetMethod(int method); // 1, 2 or 3; takes effect at the next tick
     int Method() const { return m_method; }
     void SetThreads(int count); // 1..6
     int Threads() const { return m_threads; }
@@ -56,6 +56,9 @@ public:
     std::function<void()> RedownloadWebPages;
     std::function<void()> AfterWebPage; // the automatic login, when ticked
     std::function<void(int)> PlaySound;
+
+    // How long method three starts nothing after its service was found down.
+    static constexpr qint64 ServiceHoldMs = 10000;
 
     void StartDownloading();
     void StopDownloading();
@@ -113,6 +116,9 @@ private:
     bool pickable(int row);
     int pickMethodOne();
     int pickMethodTwo(QString *path);
+    int pickRemote(QString *path);
+    bool ServiceIsLocal() const;
+    void serviceDown(quint64 uid, const TransferOutcome &outcome);
     void markStarted(int row);
     TransferJob jobFor(int row);
     ItemTransfer *launch(int method, TransferJob job);
@@ -152,6 +158,7 @@ private:
     bool m_chainQueued = false;
     bool m_on = false;
     qint64 m_lastFinish = 0;
+    qint64 m_serviceHeldUntil = 0;
     std::array<int, 12> m_slotTable{};
     QPointer<ItemTransfer> m_one;
     QString m_oneSite;
@@ -165,7 +172,7 @@ private:
 };
 
 // Real transfers over one network manager per method, both sending the
-// browser session's cookies.
+// browser session's cookies; method three's go to the daemon the settings name.
 class NetworkTransferFactory : public TransferFactory {
 public:
     NetworkTransferFactory();

@@ -229,7 +229,8 @@ void DownloadWindow::buildControls() {
     });
     connect(m_login, &WebLoginPanel::TitleChanged, m_panels[2], &QLabel::setText);
     connect(m_login, &WebLoginPanel::Note, m_panels[2], &QLabel::setText);
-    connect(m_command26, &QPushButton::clicked, this, [this] { SetMethod(Method() == 2 ? 1 : 2); });
+    // The button switches between this machine's two methods; the service is chosen in the options.
+    connect(m_command26, &QPushButton::clicked, this, [this] { SetMethod(Method() == 1 ? 2 : 1); });
     connect(m_command4, &QPushButton::clicked, this, &DownloadWindow::StartDownloading);
     connect(m_command31, &QPushButton::clicked, this, &DownloadWindow::StopDownloading);
     connect(m_view->header(), &QHeaderView::sectionClicked, this, &DownloadWindow::headerClicked);
@@ -365,8 +366,8 @@ void DownloadWindow::loadWindow() {
     m_combo5->setCurrentIndex(settings.PerSiteLimit() - 1);
     m_scheduler->SetPerSiteLimit(m_combo5->currentIndex() + 1);
     m_scheduler->SetMethod(method);
-    m_label7->setText(QStringLiteral("下载方式：") + QString::number(method));
-    if (method == 1) {
+    m_label7->setText(QStringLiteral("下载方式：") + QString::number(m_scheduler->Method()));
+    if (m_scheduler->Method() == 1) {
         m_combo1->setCurrentIndex(0);
         m_combo1->setEnabled(false);
     } else {
@@ -436,16 +437,17 @@ SameNameRule DownloadWindow::Rule() const {
 }
 
 void DownloadWindow::SetMethod(int method) {
-    ProgramSettings::Instance().SetDownloadMethod(method == 1 ? 1 : 2); // applied through changed()
+    ProgramSettings::Instance().SetDownloadMethod(
+        method == 1 || method == 3 ? method : 2); // applied through changed()
     m_combo1->setCurrentIndex(0);
 }
 
 void DownloadWindow::ApplyMethod(int method) {
-    method = method == 2 ? 2 : 1;
+    method = method == 2 || method == 3 ? method : 1;
     m_scheduler->SetMethod(method);
     m_label7->setText(QStringLiteral("下载方式：") + QString::number(method));
-    m_combo1->setEnabled(method == 2);
-    if (method == 2)
+    m_combo1->setEnabled(method != 1);
+    if (method != 1)
         m_combo1->setCurrentIndex(0);
 }
 

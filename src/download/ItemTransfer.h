@@ -15,6 +15,8 @@ class QNetworkAccessManager;
 
 namespace dh {
 
+class Aria2Downloads;
+
 // Paths that running transfers will write, held in memory so that two
 // transfers never write the same name.
 class PathReservations {
@@ -35,10 +37,11 @@ private:
 struct TransferJob {
     DownloadItem item;   // as it was when the transfer started
     QString address;     // 选择url of the key
-    QString path;        // method two: the settled target
+    QString path;        // methods two and three: the settled target (three: the daemon's, when remote)
     QString partialPath; // the hidden file the body goes to while it comes
-    int slot = 0;        // method two: 1..6
+    int slot = 0;        // methods two and three: 1..6
     QNetworkAccessManager *manager = nullptr;
+    Aria2Downloads *aria2 = nullptr; // method three: filled in by the factory
     PathReservations *reservations = nullptr;
     SameNameRule rule = SameNameRule::Rename;
     qint64 sizeLimit = -1;     // bytes
@@ -72,7 +75,7 @@ signals:
 class TransferFactory {
 public:
     virtual ~TransferFactory() = default;
-    // method 1 or 2; the manager of the job is filled in by the factory.
+    // method 1, 2 or 3; the manager or the daemon of the job is filled in by the factory.
     virtual ItemTransfer *Create(int method, TransferJob job, QObject *parent) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "util/Clock.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,8 @@ void methodOneOutcome(DownloadItem &item, const TransferOutcome &o) {
     case K::NoAnswer:
     case K::RefusedAddress:
     case K::ConnectFailed:
+    case K::ServiceUnavailable:
+    case K::ServiceRefused:
         return; // no answer: the columns stay as they were
     case K::ConnectionLost:
     case K::Stalled:
@@ -113,7 +116,90 @@ void methodTwoOutcome(DownloadItem &item, const TransferOutcome &o) {
     // Any other end leaves the columns as the last progress left them.
 }
 
+// Method three shows what it knows: all three columns with a known length,
+// else what arrived.
+void methodThreeOutcome(DownloadItem &item, const TransferOutcome &o) {
+    using K = OutcomeKind;
+    item.state = ItemState::Failed;
+    if (o.kind != K::Finished && o.kind != K::TooLarge && o.kind != K::ExistsSkipped)
+        return;
+    if (!showThree(item, o.received, o.total)) {
+        item.size = QString::number(std::max(o.received, o.total));
+        item.received = QString::number(o.received);
+        item.percent = ResultText::Complete;
+    }
+    if (o.kind == K::TooLarge)
+        item.percent = ResultText::BigFileSkipped;
+    if (o.kind == K::ExistsSkipped) {
+        if (o.total <= 0) { // the daemon does not say how long the file it kept is
+            item.size.clear();
+            item.received.clear();
+        }
+        item.percent = ResultText::ExistsSkipped;
+    }
+    if (o.kind != K::Finished || item.percent == ResultText::Complete)
+        item.state = ItemState::Done;
+}
+
 } // namespace
+
+TransferOutcome Aria2OutcomeOf(int errorCode, const QString &message) {
+    using K = OutcomeKind;
+    TransferOutcome o;
+    o.detail = message;
+    static const QRegularExpression statusText(QStringLiteral("status=(\\d{3})"));
+    const QRegularExpressionMatch status = statusText.match(message);
+    if (status.hasMatch()) {
+        o.kind = K::HttpStatus;
+        o.status = status.captured(1).toInt();
+        return o;
+    }
+    switch (errorCode) {
+    case 2: // time-out
+        o.kind = K::NoAnswer;
+        break;
+    case 3: // resource not found
+        o.kind = K::HttpStatus;
+        o.status = 404;
+        break;
+    case 5: // too slow
+        o.kind = K::Stalled;
+        break;
+    case 6: // network problem
+        o.kind = K::ConnectionLost;
+        break;
+    case 19: // name resolution failed
+        o.kind = K::ConnectFailed;
+        break;
+    case 24: // authorisation failed
+        o.kind = K::HttpStatus;
+        o.status = 401;
+        break;
+    case 29: // the server is overloaded or under maintenance
+        o.kind = K::HttpStatus;
+        o.status = 503;
+        break;
+    case 13: // the file exists (the skip rule)
+        o.kind = K::ExistsSkipped;
+        break;
+    case 14: // renaming failed
+        o.kind = K::CannotReplace;
+        break;
+    case 18: // the folder could not be made
+        o.kind = K::PathRefused;
+        break;
+    case 9:  // no room on the disk
+    case 15: // an existing file could not be opened
+    case 16: // a file could not be made or truncated
+    case 17: // file input or output
+        o.kind = K::WriteFailed;
+        break;
+    default:
+        o.kind = K::ServiceRefused;
+        break;
+    }
+    return o;
+}
 
 TransferOutcome OutcomeOf(FileTransfer::Result result, const FileTransfer &transfer) {
     return OutcomeOf(result, transfer.Headers(), transfer.Written(), transfer.PartialKept(),
@@ -204,6 +290,10 @@ QString OutcomeText(const TransferOutcome &o) {
         return ResultText::PathRefused;
     case K::Empty:
         return QStringLiteral("空文件");
+    case K::ServiceUnavailable:
+        return o.detail;
+    case K::ServiceRefused:
+        return QStringLiteral("aria2 错误：") + o.detail;
     }
     return {};
 }
@@ -244,16 +334,28 @@ void ShowStart(DownloadItem &item, int method, const TransferStart &start) {
         showReceived(item, start.resumedFrom);
 }
 
+void ShowRemotePath(DownloadItem &item, const QString &remotePath) {
+    const qsizetype cut = remotePath.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0)
+        return;
+    const SplitName name = SplitFileName(remotePath.mid(cut + 1));
+    item.folder = remotePath.left(cut + 1);
+    item.name = name.base;
+    item.type = name.extension;
+}
+
 void ShowProgress(DownloadItem &item, int method, qint64 received, qint64 total) {
     if (method == 1)
         showReceived(item, received);
-    else
-        showThree(item, received, total);
+    else if (!showThree(item, received, total) && method == 3)
+        item.received = QString::number(received);
 }
 
 void ShowOutcome(DownloadItem &item, int method, const TransferOutcome &outcome) {
     if (method == 1)
         methodOneOutcome(item, outcome);
+    else if (method == 3)
+        methodThreeOutcome(item, outcome);
     else
         methodTwoOutcome(item, outcome);
     // A complete answer that fell short of its length is not "完成".
@@ -261,6 +363,8 @@ void ShowOutcome(DownloadItem &item, int method, const TransferOutcome &outcome)
         item.result = QStringLiteral("不完整");
     else
         item.result = OutcomeText(outcome);
+    if (outcome.remote && item.state == ItemState::Done)
+        item.result += QStringLiteral("（远程文件，未检测类型）");
 }
 
 } // namespace dh

@@ -34,6 +34,10 @@ enum class OutcomeKind {
     WriteFailed,    // the file could not be written
     PathRefused,    // the folder cannot be made or the path would leave it
     Empty,          // a success answer without a body
+    // Method three: the download service cannot be reached or refuses us
+    // (wrong token); the item goes back to waiting. `detail` says why.
+    ServiceUnavailable,
+    ServiceRefused, // the service rejected the download; `detail` says why
 };
 
 struct TransferOutcome {
@@ -46,6 +50,7 @@ struct TransferOutcome {
     bool partialKept = false; // the partial file stays for the next attempt
     qint64 retryAfterMs = -1; // the answer's Retry-After, -1 without one
     QString path;             // the target file
+    bool remote = false;      // method three: the file is on another machine (path is the daemon's)
     QString detail;           // the network library's description
 };
 
@@ -53,6 +58,9 @@ struct TransferOutcome {
 TransferOutcome OutcomeOf(FileTransfer::Result result, const FileTransfer &transfer);
 TransferOutcome OutcomeOf(FileTransfer::Result result, const ReplyHeaders &headers, qint64 written,
                           bool partialKept, const QString &path, const QString &detail);
+
+// Method three: an error code and message of the download service.
+TransferOutcome Aria2OutcomeOf(int errorCode, const QString &message);
 
 // 结果: "完成", "已续传", "HTTP 503", "超时", "连接中断" ...
 QString OutcomeText(const TransferOutcome &outcome);
@@ -63,8 +71,11 @@ QString SpeedText(double bytesPerSecond);
 // hour on; empty when the rest or the speed is unknown.
 QString TimeLeftText(qint64 bytesLeft, double bytesPerSecond);
 
-// The columns of a running or ended item, by the rules of method 1 or 2.
+// The columns of a running or ended item, by the rules of method 1, 2 or 3.
 void ShowStart(DownloadItem &item, int method, const TransferStart &start);
+// Method three with a daemon elsewhere: the folder, name and type of the
+// file it wrote (its rename rule may have given it another name).
+void ShowRemotePath(DownloadItem &item, const QString &remotePath);
 void ShowProgress(DownloadItem &item, int method, qint64 received, qint64 total);
 // The final state, the size, received and percent texts of the method, and 结果.
 void ShowOutcome(DownloadItem &item, int method, const TransferOutcome &outcome);

@@ -1,5 +1,6 @@
 #include "shell/OptionsDialog.h"
 
+#include "net/Aria2Rpc.h"
 #include "ui/DesktopHelpers.h"
 #include "ui/Messages.h"
 #include "util/FileHelpers.h"
@@ -63,6 +64,7 @@ private:
 };
 
 const QString kFolderError = QStringLiteral("下载文件默认保存路径设置错误！");
+const QString kServiceError = QStringLiteral("aria2 服务地址格式不对！(如：http://127.0.0.1:6800/jsonrpc)");
 
 // The typed size limit as a number, or nothing.
 std::optional<double> sizeLimit(const QString &text) {
@@ -89,7 +91,18 @@ OptionsDialog::OptionsDialog(QWidget *parent) : QDialog(parent) {
     m_option1 = Named(new QRadioButton(QStringLiteral("下载方式一 (支持HTTP，单线程，代理服务器下载)"), this),
                       "Option1");
     m_option2 = Named(new QRadioButton(QStringLiteral("下载方式二 (支持HTTP，多线程下载)"), this), "Option2");
+    m_option5 = Named(new QRadioButton(QStringLiteral("下载方式三（交给 aria2 服务）"), this), "Option5");
     m_option1->setChecked(true);
+    auto *label16 = Named(new QLabel(QStringLiteral("服务地址："), this), "Label16");
+    m_text9 = Named(new QLineEdit(this), "Text9");
+    m_text9->setPlaceholderText(QString::fromLatin1(Keys::Aria2Address.defaultValue));
+    auto *label17 = Named(new QLabel(QStringLiteral("令牌："), this), "Label17");
+    m_text10 = Named(new QLineEdit(this), "Text10");
+    m_text10->setEchoMode(QLineEdit::Password);
+    auto *command4 = Named(new QPushButton(QStringLiteral("测试连接"), this), "Command4");
+    command4->setAutoDefault(false);
+    m_label18 = Named(new QLabel(this), "Label18");
+    m_label18->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_check1 = Named(new QCheckBox(QStringLiteral("下载使用代理服务器"), this), "Check1");
     auto *label14 = Named(new QLabel(QStringLiteral("地址："), this), "Label14");
     m_text6 = Named(new QLineEdit(this), "Text6");
@@ -130,6 +143,16 @@ OptionsDialog::OptionsDialog(QWidget *parent) : QDialog(parent) {
     proxy->addWidget(m_text8, 1, 1);
     proxy->addWidget(label10, 1, 2);
 
+    auto *service = new QGridLayout;
+    service->setContentsMargins(24, 0, 0, 0);
+    service->addWidget(label16, 0, 0);
+    service->addWidget(m_text9, 0, 1);
+    service->addWidget(label17, 1, 0);
+    service->addWidget(m_text10, 1, 1);
+    service->addWidget(command4, 1, 2);
+    service->addWidget(m_label18, 2, 1, 1, 2);
+    service->setColumnStretch(1, 1);
+
     auto *folder = new QHBoxLayout;
     folder->addWidget(m_text2, 1);
     folder->addWidget(command3);
@@ -143,6 +166,8 @@ OptionsDialog::OptionsDialog(QWidget *parent) : QDialog(parent) {
     layout->addWidget(label1);
     layout->addWidget(m_option1);
     layout->addWidget(m_option2);
+    layout->addWidget(m_option5);
+    layout->addLayout(service);
     layout->addWidget(m_check1);
     layout->addLayout(proxy);
     layout->addWidget(m_check2);
@@ -156,6 +181,7 @@ OptionsDialog::OptionsDialog(QWidget *parent) : QDialog(parent) {
     connect(command1, &QPushButton::clicked, this, &OptionsDialog::Confirm);
     connect(command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(command3, &QPushButton::clicked, this, &OptionsDialog::chooseFolder);
+    connect(command4, &QPushButton::clicked, this, &OptionsDialog::TestService);
 
     load();
 }
@@ -168,8 +194,12 @@ void OptionsDialog::load() {
     m_text8->setText(settings.ProxyPort());
     if (settings.DownloadMethod() == 2)
         m_option2->setChecked(true);
+    else if (settings.DownloadMethod() == 3)
+        m_option5->setChecked(true);
     else
         m_option1->setChecked(true);
+    m_text9->setText(settings.Aria2Address());
+    m_text10->setText(settings.Aria2Secret());
     if (settings.SearchLanguage() == QLatin1String("en"))
         m_option4->setChecked(true);
     else
@@ -177,6 +207,24 @@ void OptionsDialog::load() {
     m_check2->setChecked(settings.AskSaveLocation());
     m_text1->setText(NumberText(settings.SizeLimitMb()));
     m_text2->setText(settings.DownloadFolder());
+}
+
+// aria2.getVersion of the address and token as typed, answered in the label;
+// a new test replaces the one before.
+void OptionsDialog::TestService() {
+    delete m_test;
+    const Aria2Endpoint endpoint = Aria2Endpoint::FromText(m_text9->text(), m_text10->text());
+    if (!endpoint.IsValid()) {
+        m_label18->setText(kServiceError);
+        return;
+    }
+    m_label18->setText(QStringLiteral("正在连接……"));
+    m_test = new Aria2Rpc(endpoint, this);
+    m_test->Send(QStringLiteral("aria2.getVersion"), {}, m_label18, [this](const Aria2Reply &reply) {
+        m_label18->setText(reply.Ok() ? QStringLiteral("连接成功：aria2 ") +
+                                            reply.result.toObject().value(QLatin1String("version")).toString()
+                                      : Aria2FailureText(reply));
+    });
 }
 
 void OptionsDialog::chooseFolder() {
@@ -194,9 +242,16 @@ void OptionsDialog::Confirm() {
         m_text1->selectAll();
         return;
     }
+    if (!Aria2Endpoint::FromText(m_text9->text(), {}).IsValid()) {
+        Messages::Show(this, kServiceError, MsgIcon::Error);
+        m_text9->setFocus();
+        m_text9->selectAll();
+        return;
+    }
     // Each value takes effect as it is stored; the open windows follow.
     ProgramSettings &settings = ProgramSettings::Instance();
-    settings.SetDownloadMethod(m_option2->isChecked() ? 2 : 1);
+    settings.SetAria2Service(m_text9->text(), m_text10->text());
+    settings.SetDownloadMethod(m_option5->isChecked() ? 3 : m_option2->isChecked() ? 2 : 1);
     settings.SetProxy(m_check1->isChecked(), m_text6->text(), m_text8->text());
     if (settings.ProxyEnabled() && (settings.ProxyHost().isEmpty() || !validPort(settings.ProxyPort())))
         Messages::Show(this, QStringLiteral("代理服务器网址或者端口格式不对！"), MsgIcon::Error);

@@ -61,6 +61,14 @@ QString ProgramSettings::SameNameRule() const {
     return Settings::Read(Keys::SameNameRule);
 }
 
+QString ProgramSettings::Aria2Address() const {
+    return Settings::Read(Keys::Aria2Address).trimmed();
+}
+
+QString ProgramSettings::Aria2Secret() const {
+    return Settings::Read(Keys::Aria2Secret);
+}
+
 void ProgramSettings::SetSizeLimitMb(double mb) {
     Settings::Write(Keys::FileMaxSize, NumberText(mb));
     emit changed(Value::SizeLimit);
@@ -106,6 +114,12 @@ void ProgramSettings::SetDownloadFolder(const QString &folder) {
 void ProgramSettings::SetSameNameRule(const QString &caption) {
     Settings::Write(Keys::SameNameRule, caption);
     emit changed(Value::SameNameRule);
+}
+
+void ProgramSettings::SetAria2Service(const QString &address, const QString &secret) {
+    Settings::Write(Keys::Aria2Address, address.trimmed());
+    Settings::Write(Keys::Aria2Secret, secret);
+    emit changed(Value::Aria2Service);
 }
 
 void ProgramSettings::SetSaveLocationChoice(bool useOriginalFileName, bool cancelled) {

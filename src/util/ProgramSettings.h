@@ -23,6 +23,7 @@ public:
         DownloadFolder,
         SameNameRule,
         SaveLocationChoice, // the save location dialog's choices of this run
+        Aria2Service,
     };
     Q_ENUM(Value)
 
@@ -32,7 +33,7 @@ public:
     // stored (0, 1e300, inf, text) reads as the default of 10.
     double SizeLimitMb() const;
     qint64 SizeLimitBytes() const;
-    int DownloadMethod() const; // 1 or 2 in use; other stored numbers as they are
+    int DownloadMethod() const; // 1, 2 or 3 in use; other stored numbers as they are
     int ThreadPosition() const; // the index of the thread count
     int PerSiteLimit() const;   // 1 to 6
     bool ProxyEnabled() const;
@@ -45,6 +46,9 @@ public:
     // With its separator; the default download folder when none is stored.
     QString DownloadFolder() const;
     QString SameNameRule() const; // the rule's caption as stored
+    // Method three's download service: its RPC address (trimmed) and secret token.
+    QString Aria2Address() const;
+    QString Aria2Secret() const;
 
     void SetSizeLimitMb(double mb);
     void SetDownloadMethod(int method);
@@ -55,6 +59,7 @@ public:
     void SetSearchLanguage(const QString &language);
     void SetDownloadFolder(const QString &folder);
     void SetSameNameRule(const QString &caption);
+    void SetAria2Service(const QString &address, const QString &secret);
 
     // The save location dialog's choices of this run, not stored: name files
     // after their addresses, and whether the dialog was last cancelled.

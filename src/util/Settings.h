@@ -25,6 +25,8 @@ inline constexpr SettingKey AskSaveLocation{"设置", "提取网页信息时提�
 inline constexpr SettingKey SearchLanguage{"设置", "谷歌搜索语言", "zh-CN"};
 inline constexpr SettingKey DownloadFolder{"设置", "下载文件保存路径",
                                            ""}; // default: DefaultDownloadFolder()
+inline constexpr SettingKey Aria2Address{"设置", "aria2服务地址", "http://127.0.0.1:6800/jsonrpc"};
+inline constexpr SettingKey Aria2Secret{"设置", "aria2服务令牌", ""};
 // "专利下载"
 inline constexpr SettingKey SameNameRule{"专利下载", "重复文件名设置", "重命名"};
 // search windows' own sections

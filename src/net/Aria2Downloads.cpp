@@ -1,0 +1,178 @@
+#include "net/Aria2Downloads.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace dh {
+
+namespace {
+
+const QJsonArray kStatusKeys{QStringLiteral("status"),          QStringLiteral("totalLength"),
+                             QStringLiteral("completedLength"), QStringLiteral("errorCode"),
+                             QStringLiteral("errorMessage"),    QStringLiteral("files")};
+
+qint64 number(const QJsonObject &object, const char *key) {
+    return object.value(QLatin1String(key)).toString().toLongLong();
+}
+
+Aria2Status statusOf(const QJsonObject &object) {
+    Aria2Status s;
+    s.status = object.value(QLatin1String("status")).toString();
+    s.total = number(object, "totalLength");
+    s.completed = number(object, "completedLength");
+    s.errorCode = int(number(object, "errorCode"));
+    s.errorMessage = object.value(QLatin1String("errorMessage")).toString().left(500);
+    const QJsonArray files = object.value(QLatin1String("files")).toArray();
+    if (!files.isEmpty())
+        s.path = files.first().toObject().value(QLatin1String("path")).toString();
+    return s;
+}
+
+void removeFiles(const QStringList &files) {
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        if (info.isFile() || info.isSymLink())
+            QFile::remove(file); // a link goes, never what it points to
+    }
+}
+
+constexpr int kDiscardStepMs = 250;
+constexpr int kDiscardSteps = 40;
+
+} // namespace
+
+Aria2Downloads::Aria2Downloads(Aria2Endpoint endpoint, QObject *parent)
+    : QObject(parent), m_rpc(new Aria2Rpc(std::move(endpoint), this)), m_timer(new QTimer(this)) {
+    m_timer->setInterval(PollMs);
+    connect(m_timer, &QTimer::timeout, this, &Aria2Downloads::poll);
+}
+
+Aria2Downloads::~Aria2Downloads() = default;
+
+void Aria2Downloads::Add(const QString &address, const QJsonObject &options, const QStringList &localFiles,
+                         QObject *receiver, Aria2Rpc::Done done) {
+    ++m_adding;
+    m_rpc->Send(QStringLiteral("aria2.addUri"), QJsonArray{QJsonArray{address}, options}, this,
+                [this, localFiles, receiver = QPointer<QObject>(receiver),
+                 done = std::move(done)](const Aria2Reply &reply) {
+                    --m_adding;
+                    if (receiver)
+                        done(reply);
+                    else if (reply.Ok())
+                        Discard(reply.result.toString(), localFiles);
+                    checkIdle();
+                });
+}
+
+void Aria2Downloads::Follow(const QString &gid, QObject *receiver, Update update, Lost lost) {
+    m_follows.insert(gid, {receiver, std::move(update), std::move(lost)});
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void Aria2Downloads::Unfollow(const QString &gid) {
+    m_follows.remove(gid);
+    if (m_follows.isEmpty())
+        m_timer->stop();
+    checkIdle();
+}
+
+void Aria2Downloads::poll() {
+    if (m_polling || m_follows.isEmpty())
+        return;
+    const QStringList gids = m_follows.keys();
+    QList<Aria2Rpc::Call> calls;
+    for (const QString &gid : gids)
+        calls.append({QStringLiteral("aria2.tellStatus"), QJsonArray{gid, kStatusKeys}});
+    m_polling = true;
+    m_rpc->SendAll(calls, this, [this, gids](const Aria2Reply &whole, const QList<Aria2Reply> &each) {
+        m_polling = false;
+        if (!whole.Ok()) {
+            // One lost answer may be a hiccup; two in a row, or a wrong token, end the follows.
+            if (++m_failedPolls < 2 && whole.failure != Aria2Reply::Failure::Unauthorized)
+                return;
+            const QHash<QString, Follow_> follows = std::exchange(m_follows, {});
+            m_timer->stop();
+            for (const Follow_ &follow : follows)
+                if (follow.receiver)
+                    follow.lost(whole);
+            checkIdle();
+            return;
+        }
+        m_failedPolls = 0;
+        for (qsizetype k = 0; k < gids.size(); ++k) {
+            // A follower may have gone or unfollowed in an earlier update of this answer.
+            const auto it = m_follows.constFind(gids[k]);
+            if (it == m_follows.cend())
+                continue;
+            const Follow_ follow = *it;
+            if (!follow.receiver) {
+                m_follows.remove(gids[k]);
+                continue;
+            }
+            if (each[k].Ok()) {
+                follow.update(statusOf(each[k].result.toObject()));
+            } else {
+                // The daemon does not know the download (restarted without a session).
+                Aria2Status gone;
+                gone.status = QStringLiteral("removed");
+                gone.errorMessage = each[k].message;
+                follow.update(gone);
+            }
+        }
+        if (m_follows.isEmpty())
+            m_timer->stop();
+    });
+}
+
+void Aria2Downloads::Discard(const QString &gid, const QStringList &localFiles) {
+    m_follows.remove(gid);
+    if (gid.isEmpty()) {
+        removeFiles(localFiles);
+        return;
+    }
+    m_discards.insert(gid, localFiles);
+    m_rpc->Send(QStringLiteral("aria2.forceRemove"), QJsonArray{gid}, this,
+                [this, gid](const Aria2Reply &) { discardStep(gid, 0); });
+}
+
+// The daemon lets go of the files once the download has stopped; only then
+// are they deleted (it would write them again otherwise).
+void Aria2Downloads::discardStep(const QString &gid, int attempt) {
+    m_rpc->Send(QStringLiteral("aria2.tellStatus"), QJsonArray{gid, QJsonArray{QStringLiteral("status")}},
+                this, [this, gid, attempt](const Aria2Reply &reply) {
+                    const QString status = reply.result.toObject().value(QLatin1String("status")).toString();
+                    const bool running = reply.Ok() && (status == QLatin1String("active") ||
+                                                        status == QLatin1String("waiting") ||
+                                                        status == QLatin1String("paused"));
+                    if (running && attempt < kDiscardSteps && !m_ending) {
+                        QTimer::singleShot(kDiscardStepMs, this,
+                                           [this, gid, attempt] { discardStep(gid, attempt + 1); });
+                        return;
+                    }
+                    removeFiles(m_discards.take(gid));
+                    if (reply.Ok())
+                        Forget(gid);
+                    checkIdle();
+                });
+}
+
+void Aria2Downloads::Forget(const QString &gid) {
+    m_rpc->Send(QStringLiteral("aria2.removeDownloadResult"), QJsonArray{gid}, nullptr, {});
+}
+
+void Aria2Downloads::EndWhenIdle(int ms) {
+    m_ending = true;
+    setParent(QCoreApplication::instance());
+    QTimer::singleShot(ms, this, &QObject::deleteLater);
+    checkIdle();
+}
+
+void Aria2Downloads::checkIdle() {
+    if (m_ending && Idle())
+        deleteLater();
+}
+
+} // namespace dh
