@@ -3,7 +3,8 @@
 // until the list is finished, the bytes written and how many ticks a 100 ms
 // timer of the window kept meanwhile. Driven by bench_parallel.sh and
 // bench_transfer.sh.
-// Usage: bench_download <method 1|2> <folder> <file with one address a line> [seconds] [redownload]
+// Usage: bench_download <method 1|2|3> <folder> <file with one address a line> [seconds] [redownload]
+// Method three uses the daemon at $DH_ARIA2_ADDRESS with the token $DH_ARIA2_SECRET.
 // With [seconds] (0: none) the run stops after that long (the timer probe of
 // slow transfers); with "redownload" failed items are re-queued automatically.
 // Usage: bench_download bare <address>: the network library alone reads the
@@ -26,6 +27,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 using namespace dh;
@@ -48,7 +50,7 @@ int bare(const QUrl &url) {
 
 int main(int argc, char **argv) {
     if (argc < 4 && !(argc == 3 && QByteArray(argv[1]) == "bare")) {
-        std::fprintf(stderr, "usage: %s <method 1|2> <folder> <address list> [seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <method 1|2|3> <folder> <address list> [seconds]\n", argv[0]);
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -57,10 +59,11 @@ int main(int argc, char **argv) {
     // The kept list and the browser session of a run stay out of the user's data folder.
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", data.path().toLocal8Bit()); // and so do its settings
     QApplication app(argc, argv);
     if (QByteArray(argv[1]) == "bare")
         return bare(QUrl(QString::fromLocal8Bit(argv[2])));
-    const int method = QByteArray(argv[1]).toInt() == 1 ? 1 : 2;
+    const int method = std::clamp(QByteArray(argv[1]).toInt(), 1, 3);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     QFile list(QString::fromLocal8Bit(argv[3]));
     if (!list.open(QIODevice::ReadOnly))
@@ -71,8 +74,11 @@ int main(int argc, char **argv) {
     auto *window = new DownloadWindow;
     ProgramSettings::Instance().SetSizeLimitMb(1024); // MB: raised for the run, after the window read its own
     ProgramSettings::Instance().SetSaveLocationChoice(true, false);
+    if (method == 3)
+        ProgramSettings::Instance().SetAria2Service(qEnvironmentVariable("DH_ARIA2_ADDRESS"),
+                                                    qEnvironmentVariable("DH_ARIA2_SECRET"));
     window->SetMethod(method);
-    if (method == 2)
+    if (method != 1)
         window->findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(5);
     window->findChild<QComboBox *>(QStringLiteral("Combo2"))->setCurrentText(QStringLiteral("0"));
     if (redownload) {

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-qpa-plugins
-    qt6-webengine-dev qt6-webengine-dev-tools qt6-multimedia-dev
+    qt6-webengine-dev qt6-webengine-dev-tools qt6-multimedia-dev qt6-websockets-dev
     libqt6opengl6-dev libgl-dev
     libicu-dev libsqlite3-dev sqlite3 zlib1g-dev libbrotli-dev libpsl-dev publicsuffix
     libgtest-dev libgmock-dev googletest libcpp-httplib-dev libssl-dev

@@ -1,9 +1,13 @@
 #include "net/Aria2Downloads.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkProxy>
 #include <QTimer>
+#include <QWebSocket>
 
 namespace dh {
 
@@ -40,6 +44,10 @@ void removeFiles(const QStringList &files) {
 
 constexpr int kDiscardStepMs = 250;
 constexpr int kDiscardSteps = 40;
+// A notification is a few hundred bytes; nothing larger is taken in.
+constexpr qint64 kMaxNotificationBytes = 64 * 1024;
+// A daemon without notifications is asked again at most this often.
+constexpr qint64 kListenAgainMs = 10000;
 
 } // namespace
 
@@ -70,6 +78,52 @@ void Aria2Downloads::Follow(const QString &gid, QObject *receiver, Update update
     m_follows.insert(gid, {receiver, std::move(update), std::move(lost)});
     if (!m_timer->isActive())
         m_timer->start();
+    listen();
+}
+
+// The notifications come over a WebSocket on the RPC address itself.
+void Aria2Downloads::listen() {
+    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_socket && now - m_lastListen < kListenAgainMs)
+        return;
+    m_lastListen = now;
+    if (!m_socket) {
+        m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        m_socket->setProxy(QNetworkProxy::NoProxy);
+        m_socket->setMaxAllowedIncomingFrameSize(kMaxNotificationBytes);
+        m_socket->setMaxAllowedIncomingMessageSize(kMaxNotificationBytes);
+        connect(m_socket, &QWebSocket::textMessageReceived, this, &Aria2Downloads::notified);
+    }
+    QUrl address = Endpoint().address;
+    address.setScheme(address.scheme().toLower() == QLatin1String("https") ? QStringLiteral("wss")
+                                                                           : QStringLiteral("ws"));
+    m_socket->open(address);
+}
+
+void Aria2Downloads::notified(const QString &message) {
+    const QJsonObject note = QJsonDocument::fromJson(message.toUtf8()).object();
+    const QString method = note.value(QLatin1String("method")).toString();
+    const QString gid = note.value(QLatin1String("params"))
+                            .toArray()
+                            .first()
+                            .toObject()
+                            .value(QLatin1String("gid"))
+                            .toString();
+    const bool ended = method == QLatin1String("aria2.onDownloadComplete") ||
+                       method == QLatin1String("aria2.onDownloadError") ||
+                       method == QLatin1String("aria2.onDownloadStop");
+    if (ended && m_follows.contains(gid))
+        pollSoon();
+}
+
+void Aria2Downloads::pollSoon() {
+    if (m_polling) {
+        m_pollAgain = true;
+        return;
+    }
+    QTimer::singleShot(0, this, &Aria2Downloads::poll);
 }
 
 void Aria2Downloads::Unfollow(const QString &gid) {
@@ -89,6 +143,8 @@ void Aria2Downloads::poll() {
     m_polling = true;
     m_rpc->SendAll(calls, this, [this, gids](const Aria2Reply &whole, const QList<Aria2Reply> &each) {
         m_polling = false;
+        if (std::exchange(m_pollAgain, false))
+            pollSoon();
         if (!whole.Ok()) {
             // One lost answer may be a hiccup; two in a row, or a wrong token, end the follows.
             if (++m_failedPolls < 2 && whole.failure != Aria2Reply::Failure::Unauthorized)
@@ -124,6 +180,8 @@ void Aria2Downloads::poll() {
         }
         if (m_follows.isEmpty())
             m_timer->stop();
+        else
+            listen();
     });
 }
 

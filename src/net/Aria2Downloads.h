@@ -1,7 +1,10 @@
 #pragma once
 // The downloads this program has handed to one aria2 daemon: adding them,
 // following their state with one system.multicall of aria2.tellStatus a
-// second for all of them, and ending them. A download whose follower has
+// second for all of them, and ending them. The daemon's WebSocket
+// notifications (a download stopped, completed or failed) bring the next poll
+// forward, so an ended download is seen at once; without them the polls alone
+// serve. A download whose follower has
 // gone (stopped, window closed) is removed from the daemon and its local
 // files deleted once the daemon has let go of them.
 #include "net/Aria2Rpc.h"
@@ -10,6 +13,7 @@
 #include <QStringList>
 
 class QTimer;
+class QWebSocket;
 
 namespace dh {
 
@@ -64,6 +68,9 @@ private:
         Lost lost;
     };
     void poll();
+    void pollSoon();
+    void listen();
+    void notified(const QString &message);
     void discardStep(const QString &gid, int attempt);
     void checkIdle();
 
@@ -73,6 +80,9 @@ private:
     QHash<QString, QStringList> m_discards; // gid: files to delete once it stopped
     int m_adding = 0;
     bool m_polling = false;
+    bool m_pollAgain = false; // a notification came while a poll was under way
+    QWebSocket *m_socket = nullptr;
+    qint64 m_lastListen = 0;
     int m_failedPolls = 0;
     bool m_ending = false;
 };
