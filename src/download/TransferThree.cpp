@@ -66,9 +66,10 @@ QJsonObject TransferThree::OptionsFor(const TransferJob &job, bool local, const 
         {QStringLiteral("split"), QStringLiteral("1")},
         {QStringLiteral("max-connection-per-server"), QStringLiteral("1")},
         {QStringLiteral("file-allocation"), QStringLiteral("none")},
-        {QStringLiteral("continue"), QStringLiteral("true")},
     };
     if (local) {
+        // Only our own hidden file is continued: the daemon would append to any file of the name.
+        options.insert(QStringLiteral("continue"), QStringLiteral("true"));
         // The hidden file is ours: it may be replaced, never renamed.
         options.insert(QStringLiteral("out"), QFileInfo(WorkingPathFor(job)).fileName());
         options.insert(QStringLiteral("allow-overwrite"), QStringLiteral("true"));

@@ -61,11 +61,11 @@ Aria2Downloads::~Aria2Downloads() = default;
 
 void Aria2Downloads::Add(const QString &address, const QJsonObject &options, const QStringList &localFiles,
                          QObject *receiver, Aria2Rpc::Done done) {
-    ++m_adding;
+    ++m_pending;
     m_rpc->Send(QStringLiteral("aria2.addUri"), QJsonArray{QJsonArray{address}, options}, this,
                 [this, localFiles, receiver = QPointer<QObject>(receiver),
                  done = std::move(done)](const Aria2Reply &reply) {
-                    --m_adding;
+                    --m_pending;
                     if (receiver)
                         done(reply);
                     else if (reply.Ok())
@@ -205,7 +205,7 @@ void Aria2Downloads::discardStep(const QString &gid, int attempt) {
                     const bool running = reply.Ok() && (status == QLatin1String("active") ||
                                                         status == QLatin1String("waiting") ||
                                                         status == QLatin1String("paused"));
-                    if (running && attempt < kDiscardSteps && !m_ending) {
+                    if (running && attempt < kDiscardSteps) {
                         QTimer::singleShot(kDiscardStepMs, this,
                                            [this, gid, attempt] { discardStep(gid, attempt + 1); });
                         return;
@@ -218,7 +218,12 @@ void Aria2Downloads::discardStep(const QString &gid, int attempt) {
 }
 
 void Aria2Downloads::Forget(const QString &gid) {
-    m_rpc->Send(QStringLiteral("aria2.removeDownloadResult"), QJsonArray{gid}, nullptr, {});
+    ++m_pending;
+    m_rpc->Send(QStringLiteral("aria2.removeDownloadResult"), QJsonArray{gid}, this,
+                [this](const Aria2Reply &) {
+                    --m_pending;
+                    checkIdle();
+                });
 }
 
 void Aria2Downloads::EndWhenIdle(int ms) {

@@ -53,8 +53,8 @@ public:
     // Drops the daemon's record of an ended download (its list stays short).
     void Forget(const QString &gid);
 
-    // Nothing followed, nothing being discarded.
-    bool Idle() const { return m_follows.isEmpty() && m_discards.isEmpty() && m_adding == 0; }
+    // Nothing followed, nothing being discarded, no call unanswered.
+    bool Idle() const { return m_follows.isEmpty() && m_discards.isEmpty() && m_pending == 0; }
     // For an owner that goes before the daemon has answered: the object ends
     // itself once idle, or after `ms` at most.
     void EndWhenIdle(int ms);
@@ -78,7 +78,7 @@ private:
     QTimer *m_timer = nullptr;
     QHash<QString, Follow_> m_follows;
     QHash<QString, QStringList> m_discards; // gid: files to delete once it stopped
-    int m_adding = 0;
+    int m_pending = 0;                      // adds and forgets not answered yet
     bool m_polling = false;
     bool m_pollAgain = false; // a notification came while a poll was under way
     QWebSocket *m_socket = nullptr;

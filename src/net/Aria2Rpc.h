@@ -45,7 +45,7 @@ struct Aria2Reply {
 
     bool Ok() const { return failure == Failure::None; }
     // The whole daemon is of no use (the calls after this one would fail too).
-    bool ServiceDown() const { return failure == Failure::Unreachable || failure == Failure::Unauthorized; }
+    bool ServiceDown() const { return failure != Failure::None && failure != Failure::Rejected; }
 };
 
 // "aria2 服务无法连接：…", "aria2 令牌错误", "aria2 拒绝：…", "aria2 服务回答无效".

@@ -5,10 +5,13 @@
 #include "net/Aria2Rpc.h"
 #include "net/WebBrowserView.h"
 #include "net/WebSession.h"
+#include "shell/OptionsDialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkCookieJar>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -27,7 +30,7 @@ const QString kToken = QStringLiteral("s3cret-token");
 class Daemon {
 public:
     ~Daemon() { Kill(); }
-    bool Start(int port = 0) {
+    bool Start(int port = 0, const QStringList &more = {}) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("aria2c"));
         if (program.isEmpty())
             return false;
@@ -38,10 +41,12 @@ public:
         }
         m_port = port;
         m_process.setProgram(program);
-        m_process.setArguments({QStringLiteral("--no-conf"), QStringLiteral("--enable-rpc"),
-                                QStringLiteral("--rpc-listen-port=%1").arg(port),
-                                QStringLiteral("--rpc-secret=") + kToken, QStringLiteral("--quiet"),
-                                QStringLiteral("--dir=") + m_dir.path()});
+        m_process.setArguments(QStringList{QStringLiteral("--no-conf"), QStringLiteral("--enable-rpc"),
+                                           QStringLiteral("--rpc-listen-port=%1").arg(port),
+                                           QStringLiteral("--rpc-secret=") + kToken,
+                                           QStringLiteral("--quiet"),
+                                           QStringLiteral("--dir=") + m_dir.path()} +
+                               more);
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
@@ -54,7 +59,9 @@ public:
         }
     }
     int Port() const { return m_port; }
-    QString Address() const { return QStringLiteral("http://127.0.0.1:%1/jsonrpc").arg(m_port); }
+    QString Address(const QString &host = QStringLiteral("127.0.0.1")) const {
+        return QStringLiteral("http://%1:%2/jsonrpc").arg(host).arg(m_port);
+    }
     // One call, answered before this returns (tests only).
     Aria2Reply Call(const QString &method, const QJsonArray &params = {}) const {
         Aria2Rpc rpc(Aria2Endpoint::FromText(Address(), kToken));
@@ -278,4 +285,102 @@ TEST_F(MethodThree, LimitsMissingDocumentsAndTheSameNameRules) {
     // What the daemon wrote of the large one goes once it has let go of it.
     EXPECT_TRUE(WaitUntil([&] { return Files() == QStringList{QStringLiteral("in/old.pdf")}; }, 5000))
         << Files().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(MethodThree, ClosingTheWindowDuringABatchLeavesNothingInTheDaemon) {
+    OpenThree(3);
+    for (int i = 0; i < 3; ++i)
+        AddSlow(i);
+    window->StartDownloading();
+    ASSERT_TRUE(WaitUntil([&] { return Running() == 3 && Moving(); }, 10000));
+    Close();
+    EXPECT_TRUE(WaitUntil([&] { return !window; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return daemon.Known() == 0 && Files().isEmpty(); }, 10000))
+        << daemon.Known() << " " << Files().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(MethodThree, AnAddressThatIsNoDaemonLeavesTheItemsWaiting) {
+    OpenThree(1);
+    server.AddDocument(QStringLiteral("/jsonrpc"), DocumentOptions::Html(QStringLiteral("<p>no daemon</p>")));
+    ProgramSettings::Instance().SetAria2Service(server.Url(QStringLiteral("/jsonrpc")), kToken);
+    const int a = AddSlow(0, 20000, 1);
+    window->StartDownloading();
+    ASSERT_TRUE(WaitUntil([&] { return !window->SchedulerOn() && Running() == 0; }, 10000));
+    EXPECT_EQ(Item(a).state, ItemState::Waiting);
+    EXPECT_TRUE(Item(a).result.startsWith(QStringLiteral("aria2 服务回答无效")))
+        << Item(a).result.toStdString();
+}
+
+// A daemon reached over an address of another machine writes into its own
+// file system: the list shows where it wrote, by its rename rule, and does not
+// look into the file. (Here the "other machine" is this one's network address.)
+TEST_F(MethodThree, ARemoteDaemonWritesWhereItIsAndTheListSaysSo) {
+    QString host;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses())
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol && host.isEmpty())
+            host = address.toString();
+    ASSERT_FALSE(host.isEmpty()) << "the machine needs a network address besides loopback";
+    daemon.Kill();
+    ASSERT_TRUE(daemon.Start(0, {QStringLiteral("--rpc-listen-all=true")}));
+    ProgramSettings::Instance().SetAria2Service(daemon.Address(host), kToken);
+    OpenThree(2);
+    SetRule(3);
+    Write(QStringLiteral("r.pdf"), "kept");
+    const int renamed =
+        AddDocument(QStringLiteral("/r.pdf"), DocumentOptions::Bytes(Body(3, 6000), "application/pdf"),
+                    QStringLiteral("r"));
+    const int listed =
+        AddDocument(QStringLiteral("/w.doc"), DocumentOptions::Bytes(Body(4, 5000), "application/pdf"),
+                    QStringLiteral("w"), QStringLiteral("doc"));
+    ASSERT_TRUE(RunAll(30000)) << Dump();
+    EXPECT_EQ(Item(renamed).state, ItemState::Done);
+    EXPECT_EQ(Item(renamed).name, QStringLiteral("r.1"));
+    EXPECT_EQ(Item(renamed).folder, folder);
+    EXPECT_EQ(Item(renamed).result, QStringLiteral("完成（远程文件，未检测类型）"));
+    EXPECT_EQ(Read(QStringLiteral("r.pdf")), QByteArray("kept"));
+    EXPECT_EQ(Read(QStringLiteral("r.1.pdf")), Body(3, 6000));
+    EXPECT_EQ(Item(listed).type, QStringLiteral("doc")) << "no detection on a file elsewhere";
+    EXPECT_EQ(Read(QStringLiteral("w.doc")), Body(4, 5000));
+}
+
+TEST_F(MethodThree, TheOptionsChooseTheServiceAndTestTheConnection) {
+    OptionsDialog dialog;
+    auto *option = dialog.findChild<QRadioButton *>(QStringLiteral("Option5"));
+    auto *address = dialog.findChild<QLineEdit *>(QStringLiteral("Text9"));
+    auto *token = dialog.findChild<QLineEdit *>(QStringLiteral("Text10"));
+    auto *test = dialog.findChild<QPushButton *>(QStringLiteral("Command4"));
+    auto *answer = dialog.findChild<QLabel *>(QStringLiteral("Label18"));
+    ASSERT_TRUE(option && address && token && test && answer);
+    EXPECT_EQ(option->text(), QStringLiteral("下载方式三（交给 aria2 服务）"));
+    EXPECT_EQ(address->text(), daemon.Address());
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+
+    const QString version = daemon.Call(QStringLiteral("aria2.getVersion"))
+                                .result.toObject()
+                                .value(QLatin1String("version"))
+                                .toString();
+    test->click();
+    EXPECT_TRUE(
+        WaitUntil([&] { return answer->text() == QStringLiteral("连接成功：aria2 ") + version; }, 10000))
+        << answer->text().toStdString();
+    token->setText(QStringLiteral("wrong"));
+    test->click();
+    EXPECT_TRUE(WaitUntil([&] { return answer->text() == QStringLiteral("aria2 令牌错误"); }, 10000))
+        << answer->text().toStdString();
+
+    // A malformed address is refused and nothing is stored.
+    option->setChecked(true);
+    address->setText(QStringLiteral("6800/jsonrpc"));
+    Messages::Clear();
+    dialog.Confirm();
+    EXPECT_EQ(Messages::Shown().size(), 1);
+    EXPECT_NE(ProgramSettings::Instance().DownloadMethod(), 3);
+    EXPECT_EQ(ProgramSettings::Instance().Aria2Address(), daemon.Address());
+
+    address->setText(daemon.Address(QStringLiteral("localhost")));
+    token->setText(kToken);
+    dialog.Confirm();
+    EXPECT_EQ(ProgramSettings::Instance().DownloadMethod(), 3);
+    EXPECT_EQ(ProgramSettings::Instance().Aria2Address(), daemon.Address(QStringLiteral("localhost")));
+    EXPECT_EQ(ProgramSettings::Instance().Aria2Secret(), kToken);
 }
