@@ -97,6 +97,9 @@ void TransferThree::Start() {
         });
         return;
     }
+    // A link planted under our hidden name would have the daemon write wherever it points.
+    if (local() && QFileInfo(WorkingPathFor(m_job)).isSymLink())
+        QFile::remove(WorkingPathFor(m_job));
     emit Stage(QStringLiteral("交给 aria2 服务"));
     const QJsonObject options = OptionsFor(m_job, local(), sessionCookies(m_job.address));
     m_job.aria2->Add(m_job.address, options, localFiles(), this, [this](const Aria2Reply &reply) {

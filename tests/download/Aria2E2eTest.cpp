@@ -275,6 +275,15 @@ TEST_F(MethodThree, LimitsMissingDocumentsAndTheSameNameRules) {
     const int old =
         AddDocument(QStringLiteral("/old.pdf"), DocumentOptions::Bytes(Body(2, 9000), "application/pdf"),
                     QStringLiteral("old"));
+    // A link planted under the hidden name the daemon writes does not lead it outside.
+    const QString outside = dir.path() + QStringLiteral("/outside.txt");
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("outside");
+    }
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral(".docharvest-") +
+                                         QString::number(Item(old).uid, 36) + QStringLiteral(".dl")));
     ASSERT_TRUE(RunAll(30000));
     EXPECT_EQ(Item(large).state, ItemState::Done);
     EXPECT_EQ(Item(large).percent, QStringLiteral("大文件，跳过"));
@@ -283,8 +292,15 @@ TEST_F(MethodThree, LimitsMissingDocumentsAndTheSameNameRules) {
     EXPECT_EQ(Item(old).state, ItemState::Done);
     EXPECT_EQ(Read(QStringLiteral("old.pdf")), Body(2, 9000));
     // What the daemon wrote of the large one goes once it has let go of it.
-    EXPECT_TRUE(WaitUntil([&] { return Files() == QStringList{QStringLiteral("in/old.pdf")}; }, 5000))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Files() == QStringList{QStringLiteral("in/old.pdf"), QStringLiteral("outside.txt")};
+        },
+        5000))
         << Files().join(QLatin1Char(' ')).toStdString();
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("outside"));
 }
 
 TEST_F(MethodThree, ClosingTheWindowDuringABatchLeavesNothingInTheDaemon) {
