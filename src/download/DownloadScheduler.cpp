@@ -23,6 +23,17 @@ constexpr qint64 kProgressMs = 250;
 // A speed is the average over this much time.
 constexpr qint64 kSpeedWindowMs = 3000;
 
+// A running item goes back to the queue, saying why.
+void waitAgain(DownloadItem &item, const QString &result) {
+    item.state = ItemState::Waiting;
+    item.size.clear();
+    item.received.clear();
+    item.percent.clear();
+    item.speed.clear();
+    item.timeLeft.clear();
+    item.result = result;
+}
+
 bool isWebPage(const QString &type, bool withXml) {
     const QString t = type.toLower();
     return t == QLatin1String("htm") || t == QLatin1String("html") || (withXml && t == QLatin1String("xml"));
@@ -477,15 +488,7 @@ void DownloadScheduler::ended(ItemTransfer *transfer, int method, int slot, quin
 // knock every second); the scheduler stops and says why.
 void DownloadScheduler::serviceDown(quint64 uid, const TransferOutcome &outcome) {
     const QString text = OutcomeText(outcome);
-    edit(uid, [&](DownloadItem &item) {
-        item.state = ItemState::Waiting;
-        item.size.clear();
-        item.received.clear();
-        item.percent.clear();
-        item.speed.clear();
-        item.timeLeft.clear();
-        item.result = text;
-    });
+    edit(uid, [&](DownloadItem &item) { waitAgain(item, text); });
     m_serviceHeldUntil = Clock::Now() + ServiceHoldMs;
     setOn(false);
     emit Activity(text);
@@ -496,13 +499,7 @@ bool DownloadScheduler::waitOutBusySite(quint64 uid, const QString &site, const 
     if (wait < 0)
         return false;
     edit(uid, [&](DownloadItem &item) {
-        item.state = ItemState::Waiting;
-        item.size.clear();
-        item.received.clear();
-        item.percent.clear();
-        item.speed.clear();
-        item.timeLeft.clear();
-        item.result = RetryWaitText(wait);
+        waitAgain(item, RetryWaitText(wait));
         if (!outcome.partialKept) {
             item.partialPath.clear();
             item.partial = PartialInfo();

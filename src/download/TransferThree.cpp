@@ -132,6 +132,8 @@ void TransferThree::Start() {
 }
 
 void TransferThree::update(const Aria2Status &status) {
+    if (m_ended)
+        return;
     const qint64 total = status.total > 0 ? status.total : -1;
     if (total > 0 && !m_settled) {
         m_settled = true;

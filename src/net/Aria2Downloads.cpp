@@ -115,15 +115,20 @@ void Aria2Downloads::notified(const QString &message) {
                        method == QLatin1String("aria2.onDownloadError") ||
                        method == QLatin1String("aria2.onDownloadStop");
     if (ended && m_follows.contains(gid))
-        pollSoon();
+        fetch(gid);
 }
 
-void Aria2Downloads::pollSoon() {
-    if (m_polling) {
-        m_pollAgain = true;
-        return;
-    }
-    QTimer::singleShot(0, this, &Aria2Downloads::poll);
+// The one download a notification named, asked at once; the polls of all
+// of them keep their pace.
+void Aria2Downloads::fetch(const QString &gid) {
+    m_rpc->Send(QStringLiteral("aria2.tellStatus"), QJsonArray{gid, kStatusKeys}, this,
+                [this, gid](const Aria2Reply &reply) {
+                    const auto it = m_follows.constFind(gid);
+                    if (!reply.Ok() || it == m_follows.cend() || !it->receiver)
+                        return; // the next poll tells
+                    const Update update = it->update;
+                    update(statusOf(reply.result.toObject()));
+                });
 }
 
 void Aria2Downloads::Unfollow(const QString &gid) {
@@ -143,8 +148,6 @@ void Aria2Downloads::poll() {
     m_polling = true;
     m_rpc->SendAll(calls, this, [this, gids](const Aria2Reply &whole, const QList<Aria2Reply> &each) {
         m_polling = false;
-        if (std::exchange(m_pollAgain, false))
-            pollSoon();
         if (!whole.Ok()) {
             // One lost answer may be a hiccup; two in a row, or a wrong token, end the follows.
             if (++m_failedPolls < 2 && whole.failure != Aria2Reply::Failure::Unauthorized)

@@ -2,11 +2,11 @@
 // The downloads this program has handed to one aria2 daemon: adding them,
 // following their state with one system.multicall of aria2.tellStatus a
 // second for all of them, and ending them. The daemon's WebSocket
-// notifications (a download stopped, completed or failed) bring the next poll
-// forward, so an ended download is seen at once; without them the polls alone
-// serve. A download whose follower has
-// gone (stopped, window closed) is removed from the daemon and its local
-// files deleted once the daemon has let go of them.
+// notifications (a download stopped, completed or failed) have that one
+// download asked at once, so an ended download is seen without waiting for
+// the next poll; without them the polls alone serve. A download whose
+// follower has gone (stopped, window closed) is removed from the daemon and
+// its local files deleted once the daemon has let go of them.
 #include "net/Aria2Rpc.h"
 
 #include <QHash>
@@ -68,7 +68,7 @@ private:
         Lost lost;
     };
     void poll();
-    void pollSoon();
+    void fetch(const QString &gid);
     void listen();
     void notified(const QString &message);
     void discardStep(const QString &gid, int attempt);
@@ -80,7 +80,6 @@ private:
     QHash<QString, QStringList> m_discards; // gid: files to delete once it stopped
     int m_pending = 0;                      // adds and forgets not answered yet
     bool m_polling = false;
-    bool m_pollAgain = false; // a notification came while a poll was under way
     QWebSocket *m_socket = nullptr;
     qint64 m_lastListen = 0;
     int m_failedPolls = 0;
