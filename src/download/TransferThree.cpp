@@ -134,14 +134,15 @@ void TransferThree::Start() {
 void TransferThree::update(const Aria2Status &status) {
     if (m_ended)
         return;
-    const qint64 total = status.total > 0 ? status.total : -1;
+    const qint64 total = status.total > 0 ? status.total : m_total;
+    m_total = total;
     if (total > 0 && !m_settled) {
         m_settled = true;
         TransferStart start;
         start.total = total;
         emit Settled(start);
     }
-    if (status.completed > 0 || total > 0)
+    if (status.completed > 0)
         emit Progress(status.completed, total);
     TransferOutcome outcome;
     outcome.received = status.completed;
@@ -177,7 +178,7 @@ void TransferThree::update(const Aria2Status &status) {
 void TransferThree::complete(const Aria2Status &status) {
     m_job.aria2->Forget(m_gid);
     TransferOutcome outcome;
-    outcome.total = status.total > 0 ? status.total : -1;
+    outcome.total = status.total > 0 ? status.total : m_total;
     outcome.remote = !local();
     if (!local()) {
         outcome.kind = OutcomeKind::Finished;

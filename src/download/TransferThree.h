@@ -38,6 +38,7 @@ private:
 
     TransferJob m_job;
     QString m_gid;
+    qint64 m_total = -1; // the length the daemon last said, -1 unknown
     bool m_settled = false;
     bool m_ended = false;
 };

@@ -44,6 +44,7 @@ void removeFiles(const QStringList &files) {
 
 constexpr int kDiscardStepMs = 250;
 constexpr int kDiscardSteps = 40;
+constexpr int kForgetMs = 300;
 // A notification is a few hundred bytes; nothing larger is taken in.
 constexpr qint64 kMaxNotificationBytes = 64 * 1024;
 // A daemon without notifications is asked again at most this often.
@@ -111,11 +112,20 @@ void Aria2Downloads::notified(const QString &message) {
                             .toObject()
                             .value(QLatin1String("gid"))
                             .toString();
-    const bool ended = method == QLatin1String("aria2.onDownloadComplete") ||
-                       method == QLatin1String("aria2.onDownloadError") ||
-                       method == QLatin1String("aria2.onDownloadStop");
-    if (ended && m_follows.contains(gid))
+    const auto it = m_follows.constFind(gid);
+    if (it == m_follows.cend() || !it->receiver)
+        return;
+    if (method == QLatin1String("aria2.onDownloadComplete") && Endpoint().IsLoopback()) {
+        // The file is here: its length is read from the disk, no need to ask.
+        Aria2Status complete;
+        complete.status = QStringLiteral("complete");
+        const Update update = it->update;
+        update(complete);
+    } else if (method == QLatin1String("aria2.onDownloadComplete") ||
+               method == QLatin1String("aria2.onDownloadError") ||
+               method == QLatin1String("aria2.onDownloadStop")) {
         fetch(gid);
+    }
 }
 
 // The one download a notification named, asked at once; the polls of all
@@ -220,17 +230,30 @@ void Aria2Downloads::discardStep(const QString &gid, int attempt) {
                 });
 }
 
+// Records are dropped together, a few times a second: one call for many
+// keeps the daemon's answers for the downloads that still run.
 void Aria2Downloads::Forget(const QString &gid) {
+    if (m_forgets.isEmpty())
+        QTimer::singleShot(kForgetMs, this, &Aria2Downloads::forgetNow);
+    m_forgets.append(gid);
+}
+
+void Aria2Downloads::forgetNow() {
+    QList<Aria2Rpc::Call> calls;
+    for (const QString &gid : std::exchange(m_forgets, {}))
+        calls.append({QStringLiteral("aria2.removeDownloadResult"), QJsonArray{gid}});
+    if (calls.isEmpty())
+        return;
     ++m_pending;
-    m_rpc->Send(QStringLiteral("aria2.removeDownloadResult"), QJsonArray{gid}, this,
-                [this](const Aria2Reply &) {
-                    --m_pending;
-                    checkIdle();
-                });
+    m_rpc->SendAll(calls, this, [this](const Aria2Reply &, const QList<Aria2Reply> &) {
+        --m_pending;
+        checkIdle();
+    });
 }
 
 void Aria2Downloads::EndWhenIdle(int ms) {
     m_ending = true;
+    forgetNow();
     setParent(QCoreApplication::instance());
     QTimer::singleShot(ms, this, &QObject::deleteLater);
     checkIdle();

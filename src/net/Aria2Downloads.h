@@ -3,8 +3,9 @@
 // following their state with one system.multicall of aria2.tellStatus a
 // second for all of them, and ending them. The daemon's WebSocket
 // notifications (a download stopped, completed or failed) have that one
-// download asked at once, so an ended download is seen without waiting for
-// the next poll; without them the polls alone serve. A download whose
+// download asked at once (a completed one on this machine is taken as it is:
+// its file is here), so an ended download is seen without waiting for the
+// next poll; without them the polls alone serve. A download whose
 // follower has gone (stopped, window closed) is removed from the daemon and
 // its local files deleted once the daemon has let go of them.
 #include "net/Aria2Rpc.h"
@@ -18,9 +19,9 @@ class QWebSocket;
 namespace dh {
 
 struct Aria2Status {
-    QString status; // active, waiting, paused, error, complete, removed
-    qint64 total = 0;
-    qint64 completed = 0;
+    QString status;       // active, waiting, paused, error, complete, removed
+    qint64 total = 0;     // 0 unknown
+    qint64 completed = 0; // 0 also when a notification alone says it is complete
     int errorCode = 0;
     QString errorMessage;
     QString path; // the file as the daemon names it
@@ -54,7 +55,9 @@ public:
     void Forget(const QString &gid);
 
     // Nothing followed, nothing being discarded, no call unanswered.
-    bool Idle() const { return m_follows.isEmpty() && m_discards.isEmpty() && m_pending == 0; }
+    bool Idle() const {
+        return m_follows.isEmpty() && m_discards.isEmpty() && m_forgets.isEmpty() && m_pending == 0;
+    }
     // For an owner that goes before the daemon has answered: the object ends
     // itself once idle, or after `ms` at most.
     void EndWhenIdle(int ms);
@@ -73,12 +76,14 @@ private:
     void notified(const QString &message);
     void discardStep(const QString &gid, int attempt);
     void checkIdle();
+    void forgetNow();
 
     Aria2Rpc *m_rpc = nullptr;
     QTimer *m_timer = nullptr;
     QHash<QString, Follow_> m_follows;
     QHash<QString, QStringList> m_discards; // gid: files to delete once it stopped
-    int m_pending = 0;                      // adds and forgets not answered yet
+    QStringList m_forgets;                  // records to drop with the next call
+    int m_pending = 0;                      // calls not answered yet
     bool m_polling = false;
     QWebSocket *m_socket = nullptr;
     qint64 m_lastListen = 0;
