@@ -163,6 +163,7 @@ void Aria2Downloads::poll() {
             if (++m_failedPolls < 2 && whole.failure != Aria2Reply::Failure::Unauthorized)
                 return;
             const QHash<QString, Follow_> follows = std::exchange(m_follows, {});
+            m_failedPolls = 0; // the next downloads start afresh
             m_timer->stop();
             for (const Follow_ &follow : follows)
                 if (follow.receiver)
