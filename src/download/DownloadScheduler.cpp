@@ -245,9 +245,11 @@ bool DownloadScheduler::pickable(int row) {
     return needed;
 }
 
-int DownloadScheduler::pickMethodOne() {
+// The first waiting row that `take` accepts. Rows before the first one still
+// waiting are not looked at again (see rewindScan).
+int DownloadScheduler::firstWaiting(const std::function<bool(int row)> &take) {
     for (int row = m_scanFrom; row < m_model->Count(); ++row) {
-        if (m_model->Item(row).state == ItemState::Waiting && pickable(row))
+        if (m_model->Item(row).state == ItemState::Waiting && take(row))
             return row;
         if (row == m_scanFrom && m_model->Item(row).state != ItemState::Waiting)
             ++m_scanFrom;
@@ -255,45 +257,39 @@ int DownloadScheduler::pickMethodOne() {
     return -1;
 }
 
+int DownloadScheduler::pickMethodOne() {
+    return firstWaiting([this](int row) { return pickable(row); });
+}
+
 int DownloadScheduler::pickMethodTwo(QString *path) {
-    for (int row = m_scanFrom; row < m_model->Count(); ++row) {
-        if (m_model->Item(row).state == ItemState::Waiting && mayStart(row)) {
-            DownloadItem item = m_model->Item(row);
-            PrepareItemNames(item);
-            if (m_rule != SameNameRule::Rename &&
-                m_reservations.Holds(JoinFilePath(item.folder, item.name, item.type)))
-                continue;
-            const SettleResult settled = SettleItemPathMethodTwo(item, m_rule, m_reservations.Test());
-            m_model->SetItem(row, item);
-            if (settled.ok) {
-                *path = settled.path;
-                return row;
-            }
-        }
-        if (row == m_scanFrom && m_model->Item(row).state != ItemState::Waiting)
-            ++m_scanFrom;
-    }
-    return -1;
+    return firstWaiting([this, path](int row) {
+        if (!mayStart(row))
+            return false;
+        DownloadItem item = m_model->Item(row);
+        PrepareItemNames(item);
+        if (m_rule != SameNameRule::Rename &&
+            m_reservations.Holds(JoinFilePath(item.folder, item.name, item.type)))
+            return false;
+        const SettleResult settled = SettleItemPathMethodTwo(item, m_rule, m_reservations.Test());
+        m_model->SetItem(row, item);
+        if (settled.ok)
+            *path = settled.path;
+        return settled.ok;
+    });
 }
 
 // A daemon elsewhere settles the name by the rule itself; here only two
 // running transfers are kept from the same name.
 int DownloadScheduler::pickRemote(QString *path) {
-    for (int row = m_scanFrom; row < m_model->Count(); ++row) {
-        if (m_model->Item(row).state == ItemState::Waiting && mayStart(row)) {
-            DownloadItem item = m_model->Item(row);
-            PrepareItemNames(item);
-            m_model->SetItem(row, item);
-            const QString target = JoinFilePath(item.folder, item.name, item.type);
-            if (!m_reservations.Holds(target)) {
-                *path = target;
-                return row;
-            }
-        }
-        if (row == m_scanFrom && m_model->Item(row).state != ItemState::Waiting)
-            ++m_scanFrom;
-    }
-    return -1;
+    return firstWaiting([this, path](int row) {
+        if (!mayStart(row))
+            return false;
+        DownloadItem item = m_model->Item(row);
+        PrepareItemNames(item);
+        m_model->SetItem(row, item);
+        *path = JoinFilePath(item.folder, item.name, item.type);
+        return !m_reservations.Holds(*path);
+    });
 }
 
 void DownloadScheduler::markStarted(int row) {

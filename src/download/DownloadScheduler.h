@@ -114,6 +114,7 @@ private:
     void setOn(bool on);
     bool pauseOver() const;
     bool pickable(int row);
+    int firstWaiting(const std::function<bool(int row)> &take);
     int pickMethodOne();
     int pickMethodTwo(QString *path);
     int pickRemote(QString *path);

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QTimer>
@@ -31,33 +33,14 @@ QString sessionCookies(const QString &address) {
     return header.isEmpty() ? QString() : QStringLiteral("Cookie: ") + header;
 }
 
-} // namespace
-
-TransferThree::TransferThree(TransferJob job, QObject *parent)
-    : ItemTransfer(parent), m_job(std::move(job)) {}
-
-TransferThree::~TransferThree() {
-    if (!m_ended)
-        Stop();
-}
-
-bool TransferThree::local() const {
-    return m_job.aria2->Endpoint().IsLoopback();
-}
-
-QString TransferThree::WorkingPathFor(const TransferJob &job) {
+// The hidden file a daemon on this machine writes.
+QString workingPathFor(const TransferJob &job) {
     return QFileInfo(job.path).absolutePath() + QStringLiteral("/.docharvest-") +
            QString::number(job.item.uid, 36) + QStringLiteral(".dl");
 }
 
-QStringList TransferThree::localFiles() const {
-    if (!local())
-        return {};
-    const QString working = WorkingPathFor(m_job);
-    return {working, working + QStringLiteral(".aria2")}; // the daemon's control file
-}
-
-QJsonObject TransferThree::OptionsFor(const TransferJob &job, bool local, const QString &cookieHeader) {
+// The daemon's options for the job: dir, out, the same-name rule, Referer and cookies.
+QJsonObject optionsFor(const TransferJob &job, bool local, const QString &cookieHeader) {
     const QFileInfo target(job.path);
     QJsonObject options{
         {QStringLiteral("dir"), target.absolutePath()},
@@ -71,7 +54,7 @@ QJsonObject TransferThree::OptionsFor(const TransferJob &job, bool local, const 
         // Only our own hidden file is continued: the daemon would append to any file of the name.
         options.insert(QStringLiteral("continue"), QStringLiteral("true"));
         // The hidden file is ours: it may be replaced, never renamed.
-        options.insert(QStringLiteral("out"), QFileInfo(WorkingPathFor(job)).fileName());
+        options.insert(QStringLiteral("out"), QFileInfo(workingPathFor(job)).fileName());
         options.insert(QStringLiteral("allow-overwrite"), QStringLiteral("true"));
         options.insert(QStringLiteral("auto-file-renaming"), QStringLiteral("false"));
     } else {
@@ -87,6 +70,23 @@ QJsonObject TransferThree::OptionsFor(const TransferJob &job, bool local, const 
     return options;
 }
 
+} // namespace
+
+TransferThree::TransferThree(TransferJob job, QObject *parent)
+    : ItemTransfer(parent), m_job(std::move(job)), m_local(m_job.aria2->Endpoint().IsLoopback()) {}
+
+TransferThree::~TransferThree() {
+    if (!m_ended)
+        Stop();
+}
+
+QStringList TransferThree::localFiles() const {
+    if (!m_local)
+        return {};
+    const QString working = workingPathFor(m_job);
+    return {working, working + QStringLiteral(".aria2")}; // the daemon's control file
+}
+
 void TransferThree::Start() {
     if (!IsTransferableAddress(m_job.address)) {
         // Reported from the event loop, as every other outcome is.
@@ -98,10 +98,10 @@ void TransferThree::Start() {
         return;
     }
     // A link planted under our hidden name would have the daemon write wherever it points.
-    if (local() && QFileInfo(WorkingPathFor(m_job)).isSymLink())
-        QFile::remove(WorkingPathFor(m_job));
+    if (m_local && QFileInfo(workingPathFor(m_job)).isSymLink())
+        QFile::remove(workingPathFor(m_job));
     emit Stage(QStringLiteral("交给 aria2 服务"));
-    const QJsonObject options = OptionsFor(m_job, local(), sessionCookies(m_job.address));
+    const QJsonObject options = optionsFor(m_job, m_local, sessionCookies(m_job.address));
     m_job.aria2->Add(m_job.address, options, localFiles(), this, [this](const Aria2Reply &reply) {
         if (m_ended) { // stopped while the daemon took it
             if (reply.Ok())
@@ -147,8 +147,8 @@ void TransferThree::update(const Aria2Status &status) {
     TransferOutcome outcome;
     outcome.received = status.completed;
     outcome.total = total;
-    outcome.path = local() ? m_job.path : status.path;
-    outcome.remote = !local();
+    outcome.path = m_local ? m_job.path : status.path;
+    outcome.remote = !m_local;
     // The limit holds on what is written, not only on what was promised.
     if (m_job.sizeLimit > 0 && (total > m_job.sizeLimit || status.completed > m_job.sizeLimit)) {
         m_job.aria2->Discard(m_gid, localFiles());
@@ -179,15 +179,15 @@ void TransferThree::complete(const Aria2Status &status) {
     m_job.aria2->Forget(m_gid);
     TransferOutcome outcome;
     outcome.total = status.total > 0 ? status.total : m_total;
-    outcome.remote = !local();
-    if (!local()) {
+    outcome.remote = !m_local;
+    if (!m_local) {
         outcome.kind = OutcomeKind::Finished;
         outcome.received = status.completed;
         outcome.path = status.path;
         end(outcome, true);
         return;
     }
-    const QString working = WorkingPathFor(m_job);
+    const QString working = workingPathFor(m_job);
     QFile::remove(working + QStringLiteral(".aria2"));
     const QFileInfo file(working);
     outcome.path = m_job.path;

@@ -8,8 +8,6 @@
 // itself, by the same-name rule's options.
 #include "download/ItemTransfer.h"
 
-#include <QJsonObject>
-
 namespace dh {
 
 struct Aria2Status;
@@ -24,19 +22,14 @@ public:
     // Ends the download in the daemon; what it wrote here is deleted.
     void Stop() override;
 
-    // The daemon's options for the job: dir, out, the same-name rule, Referer and cookies.
-    static QJsonObject OptionsFor(const TransferJob &job, bool local, const QString &cookieHeader);
-    // The hidden file a daemon on this machine writes.
-    static QString WorkingPathFor(const TransferJob &job);
-
 private:
-    bool local() const;
     QStringList localFiles() const;
     void update(const Aria2Status &status);
     void complete(const Aria2Status &status);
     void end(TransferOutcome outcome, bool announce);
 
     TransferJob m_job;
+    const bool m_local; // the daemon runs on this machine
     QString m_gid;
     qint64 m_total = -1; // the length the daemon last said, -1 unknown
     bool m_settled = false;

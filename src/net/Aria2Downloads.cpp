@@ -58,8 +58,6 @@ Aria2Downloads::Aria2Downloads(Aria2Endpoint endpoint, QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &Aria2Downloads::poll);
 }
 
-Aria2Downloads::~Aria2Downloads() = default;
-
 void Aria2Downloads::Add(const QString &address, const QJsonObject &options, const QStringList &localFiles,
                          QObject *receiver, Aria2Rpc::Done done) {
     ++m_pending;
@@ -162,10 +160,10 @@ void Aria2Downloads::poll() {
             // One lost answer may be a hiccup; two in a row, or a wrong token, end the follows.
             if (++m_failedPolls < 2 && whole.failure != Aria2Reply::Failure::Unauthorized)
                 return;
-            const QHash<QString, Follow_> follows = std::exchange(m_follows, {});
+            const QHash<QString, Follower> follows = std::exchange(m_follows, {});
             m_failedPolls = 0; // the next downloads start afresh
             m_timer->stop();
-            for (const Follow_ &follow : follows)
+            for (const Follower &follow : follows)
                 if (follow.receiver)
                     follow.lost(whole);
             checkIdle();
@@ -177,7 +175,7 @@ void Aria2Downloads::poll() {
             const auto it = m_follows.constFind(gids[k]);
             if (it == m_follows.cend())
                 continue;
-            const Follow_ follow = *it;
+            const Follower follow = *it;
             if (!follow.receiver) {
                 m_follows.remove(gids[k]);
                 continue;

@@ -34,10 +34,8 @@ public:
     using Lost = std::function<void(const Aria2Reply &why)>;
 
     explicit Aria2Downloads(Aria2Endpoint endpoint, QObject *parent = nullptr);
-    ~Aria2Downloads() override;
 
     const Aria2Endpoint &Endpoint() const { return m_rpc->Endpoint(); }
-    Aria2Rpc *Rpc() const { return m_rpc; }
 
     // aria2.addUri of one address; `done` gets the new download's id as its
     // result. When `receiver` is gone by the answer, the download is
@@ -65,7 +63,7 @@ public:
     static constexpr int PollMs = 1000;
 
 private:
-    struct Follow_ {
+    struct Follower {
         QPointer<QObject> receiver;
         Update update;
         Lost lost;
@@ -80,7 +78,7 @@ private:
 
     Aria2Rpc *m_rpc = nullptr;
     QTimer *m_timer = nullptr;
-    QHash<QString, Follow_> m_follows;
+    QHash<QString, Follower> m_follows;
     QHash<QString, QStringList> m_discards; // gid: files to delete once it stopped
     QStringList m_forgets;                  // records to drop with the next call
     int m_pending = 0;                      // calls not answered yet

@@ -78,8 +78,6 @@ Aria2Rpc::Aria2Rpc(Aria2Endpoint endpoint, QObject *parent)
     m_manager->setProxy(QNetworkProxy::NoProxy);
 }
 
-Aria2Rpc::~Aria2Rpc() = default;
-
 QJsonArray Aria2Rpc::withToken(const QJsonArray &params) const {
     if (m_endpoint.secret.isEmpty())
         return params;

@@ -58,7 +58,6 @@ public:
     using Call = QPair<QString, QJsonArray>; // method name, parameters without the token
 
     explicit Aria2Rpc(Aria2Endpoint endpoint, QObject *parent = nullptr);
-    ~Aria2Rpc() override;
 
     const Aria2Endpoint &Endpoint() const { return m_endpoint; }
 

@@ -17,7 +17,6 @@
 namespace dh {
 namespace {
 WebSession *g_session = nullptr;
-
 } // namespace
 
 WebSession &WebSession::Instance() {

@@ -126,6 +126,16 @@ protected:
                         .arg(Item(row).received, Item(row).size, Item(row).percent, Item(row).result);
         return text.toStdString();
     }
+    // Started, until `count` transfers run and data arrives.
+    bool StartUntilRunning(int count) {
+        window->StartDownloading();
+        return WaitUntil([&] { return Running() == count && Moving(); }, 10000);
+    }
+    // Started, until the list has stopped by itself with nothing running.
+    bool StartUntilStopped(qint64 maxMs) {
+        window->StartDownloading();
+        return WaitUntil([&] { return !window->SchedulerOn() && Running() == 0; }, maxMs);
+    }
     int Running() const { return window->Model()->CountInState(ItemState::Downloading); }
     bool Moving() const {
         for (int row = 0; row < window->Model()->Count(); ++row)
@@ -198,8 +208,7 @@ TEST_F(MethodThree, StopThenStartAgain) {
     OpenThree(3);
     for (int i = 0; i < 4; ++i)
         AddSlow(i);
-    window->StartDownloading();
-    ASSERT_TRUE(WaitUntil([&] { return Running() == 3 && Moving(); }, 10000));
+    ASSERT_TRUE(StartUntilRunning(3));
     Control<QPushButton>("Command31")->click();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Item(i).state, ItemState::Failed) << i;
@@ -222,8 +231,7 @@ TEST_F(MethodThree, DaemonKilledDuringABatchSendsItsItemsBackToWaiting) {
     OpenThree(2);
     for (int i = 0; i < 4; ++i)
         AddSlow(i, 300000, 6);
-    window->StartDownloading();
-    ASSERT_TRUE(WaitUntil([&] { return Running() == 2 && Moving(); }, 10000));
+    ASSERT_TRUE(StartUntilRunning(2));
     const int port = daemon.Port();
     daemon.Kill();
     ASSERT_TRUE(WaitUntil([&] { return Running() == 0; }, 15000)) << "nothing hangs";
@@ -246,15 +254,13 @@ TEST_F(MethodThree, ADaemonThatCannotBeUsedLeavesTheItemsWaitingWithTheReason) {
     OpenThree(2);
     const int a = AddSlow(0, 20000, 1);
     ProgramSettings::Instance().SetAria2Service(daemon.Address(), QStringLiteral("wrong"));
-    window->StartDownloading();
-    ASSERT_TRUE(WaitUntil([&] { return !window->SchedulerOn() && Running() == 0; }, 10000));
+    ASSERT_TRUE(StartUntilStopped(10000));
     EXPECT_EQ(Item(a).state, ItemState::Waiting);
     EXPECT_EQ(Item(a).result, QStringLiteral("aria2 令牌错误"));
 
     daemon.Kill();
     ProgramSettings::Instance().SetAria2Service(daemon.Address(), kToken);
-    window->StartDownloading();
-    ASSERT_TRUE(WaitUntil([&] { return !window->SchedulerOn() && Running() == 0; }, 15000));
+    ASSERT_TRUE(StartUntilStopped(15000));
     EXPECT_EQ(Item(a).state, ItemState::Waiting);
     EXPECT_TRUE(Item(a).result.startsWith(QStringLiteral("aria2 服务无法连接：")))
         << Item(a).result.toStdString();
@@ -307,8 +313,7 @@ TEST_F(MethodThree, ClosingTheWindowDuringABatchLeavesNothingInTheDaemon) {
     OpenThree(3);
     for (int i = 0; i < 3; ++i)
         AddSlow(i);
-    window->StartDownloading();
-    ASSERT_TRUE(WaitUntil([&] { return Running() == 3 && Moving(); }, 10000));
+    ASSERT_TRUE(StartUntilRunning(3));
     Close();
     EXPECT_TRUE(WaitUntil([&] { return !window; }, 5000));
     EXPECT_TRUE(WaitUntil([&] { return daemon.Known() == 0 && Files().isEmpty(); }, 10000))
@@ -320,8 +325,7 @@ TEST_F(MethodThree, AnAddressThatIsNoDaemonLeavesTheItemsWaiting) {
     server.AddDocument(QStringLiteral("/jsonrpc"), DocumentOptions::Html(QStringLiteral("<p>no daemon</p>")));
     ProgramSettings::Instance().SetAria2Service(server.Url(QStringLiteral("/jsonrpc")), kToken);
     const int a = AddSlow(0, 20000, 1);
-    window->StartDownloading();
-    ASSERT_TRUE(WaitUntil([&] { return !window->SchedulerOn() && Running() == 0; }, 10000));
+    ASSERT_TRUE(StartUntilStopped(10000));
     EXPECT_EQ(Item(a).state, ItemState::Waiting);
     EXPECT_TRUE(Item(a).result.startsWith(QStringLiteral("aria2 服务回答无效")))
         << Item(a).result.toStdString();
